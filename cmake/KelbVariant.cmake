@@ -1,0 +1,35 @@
+# One deliverable of the tree: <name>_core (everything but main, for the tests and the
+# benchmark) and the program <name>, with the processor level and the floating-point switch
+# given as compile definitions. The opcode handlers are generated for the build from its own
+# instruction definitions.
+function(kelb_add_variant name)
+  cmake_parse_arguments(V "" "CPU_68020;FPU_68881" "NIBBLES" ${ARGN})
+  set(defs KELB_CPU_68020=${V_CPU_68020} KELB_FPU_68881=${V_FPU_68881})
+
+  add_library(${name}_definitions STATIC ${KELB_DEFINITION_SOURCES})
+  target_include_directories(${name}_definitions PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name}_definitions PUBLIC ${defs})
+
+  add_executable(${name}_generate_handlers cpu/handlers/generate_handlers.cpp)
+  target_link_libraries(${name}_generate_handlers PRIVATE ${name}_definitions)
+
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${name}/handlers)
+  set(generated ${out}/handlers.h ${out}/handler_list.cpp)
+  foreach(nibble ${V_NIBBLES})
+    list(APPEND generated ${out}/handlers_${nibble}.cpp)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${generated}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    COMMAND ${name}_generate_handlers ${out}
+    DEPENDS ${name}_generate_handlers
+    COMMENT "Generating the opcode handlers of ${name}"
+    VERBATIM)
+
+  add_library(${name}_core STATIC ${KELB_CORE_SOURCES} ${generated})
+  target_include_directories(${name}_core PUBLIC ${PROJECT_SOURCE_DIR} PRIVATE ${out})
+  target_link_libraries(${name}_core PUBLIC ${name}_definitions)
+
+  add_executable(${name} shell/main.cpp)
+  target_link_libraries(${name} PRIVATE ${name}_core)
+endfunction()

@@ -1,0 +1,154 @@
+// The instruction-definition table of the build and its decoder into per-opcode records.
+#pragma once
+
+#include <cstdint>
+
+struct m68k_instruction_def {
+  uint32_t fixed_bits;
+  uint32_t variable_count;
+  uint8_t field_codes[16];  // highest variable bit first
+  uint32_t fixed_mask;
+  uint32_t privilege_class;
+  const char* pattern_text;
+};
+
+extern const m68k_instruction_def m68k_instruction_defs[];
+extern const uint32_t m68k_instruction_def_count;
+
+// Field codes of the variable opcode bits.
+enum m68k_field_code : uint8_t {
+  kFieldCondition = 2,     // c
+  kFieldBranchCond = 3,    // b
+  kFieldDirection = 4,     // f
+  kFieldImmediate8 = 5,    // i
+  kFieldDisplacement = 6,  // e
+  kFieldQuick = 7,         // j
+  kFieldTrap = 8,          // J
+  kFieldBreakpoint = 9,    // k
+  kFieldFpCondition = 10,  // K
+  kFieldSrcMode = 11,      // s
+  kFieldSrcReg = 12,       // S
+  kFieldDstMode = 13,      // d
+  kFieldDstReg = 14,       // D
+  kFieldRegR = 15,         // r
+  kFieldRegRR = 16,        // R
+  kFieldSize = 17,         // z
+};
+
+// Addressing-mode numbers.
+enum m68k_mode : uint8_t {
+  kModeDreg = 0,
+  kModeAreg = 1,
+  kModeAind = 2,
+  kModeAipi = 3,
+  kModeApdi = 4,
+  kModeAd16 = 5,
+  kModeAd8r = 6,
+  kModeAbsw = 7,
+  kModeAbsl = 8,
+  kModePC16 = 9,
+  kModePC8r = 10,
+  kModeImmd = 11,
+  kModeExt8 = 12,
+  kModeExt16 = 13,
+  kModeExt32 = 14,
+  kModeField = 15,
+  kModeNone = 16,
+  kModeInvalid = 17,
+};
+
+// Where an immediate operand comes from when its mode is kModeField.
+enum m68k_source_kind : uint8_t {
+  kKindRegister = 0,
+  kKindImmediate8 = 1,  // #i
+  kKindTrap = 2,        // #J
+  kKindQuick = 3,       // #j
+  kKindBreakpoint = 4,  // #k
+  kKindFpCondition = 5, // #K
+};
+
+struct m68k_opcode_info {
+  uint8_t mnemonic_id;
+  uint8_t condition_code : 4;
+  uint8_t privilege_class : 2;
+  uint8_t operand_size : 2;
+  uint8_t source_mode : 5;
+  uint8_t source_kind : 3;
+  uint8_t dest_mode : 5;
+  uint8_t has_source : 1;
+  uint8_t has_dest : 1;
+  uint8_t unused_bits : 1;
+  uint8_t unused_a[2];
+  uint8_t dest_reg;
+  uint8_t source_reg;
+  uint8_t dest_reg_pos;
+  uint8_t source_reg_pos;
+  uint8_t unused_b[2];
+  int32_t share_with;
+};
+static_assert(sizeof(m68k_opcode_info) == 16);
+
+constexpr uint8_t kNoPosition = 0xFF;
+
+struct m68k_mnemonic_name {
+  uint32_t id;
+  const char* name;
+};
+
+extern const m68k_mnemonic_name m68k_mnemonic_names[];
+extern const char* const m68k_condition_names[16];
+extern m68k_opcode_info* m68k_opcode_table;
+
+void m68k_decode_definitions();
+void m68k_expand_definition(uint32_t index);
+void m68k_share_handlers();
+void m68k_share_handlers_for(uint32_t model);
+uint32_t m68k_mode_from_name(const char* text);
+uint32_t m68k_mode_from_fields(uint32_t mode_field, uint32_t register_field);
+
+// Decodes an arbitrary definition table into m68k_opcode_table (allocated on first use). When
+// origins is not null, origins[opcode] receives the index of the definition that wrote the
+// record. The built-in table goes through m68k_decode_definitions.
+void m68k_decode_definition_table(const m68k_instruction_def* defs, uint32_t count, uint16_t* origins);
+
+// Converts one row of the definition table as it is written (16 digits and letters, blanks
+// allowed) into its record.
+constexpr m68k_instruction_def m68k_define(const char* bits, const char* pattern, uint32_t privilege) {
+  m68k_instruction_def def{};
+  uint32_t position = 16;
+  for (const char* p = bits; *p; ++p) {
+    if (*p == ' ') continue;
+    --position;
+    const char c = *p;
+    if (c == '0' || c == '1') {
+      def.fixed_mask |= 1u << position;
+      if (c == '1') def.fixed_bits |= 1u << position;
+      continue;
+    }
+    uint8_t code = 0;
+    switch (c) {
+      case 'c': code = kFieldCondition; break;
+      case 'b': code = kFieldBranchCond; break;
+      case 'f': code = kFieldDirection; break;
+      case 'i': code = kFieldImmediate8; break;
+      case 'e': code = kFieldDisplacement; break;
+      case 'j': code = kFieldQuick; break;
+      case 'J': code = kFieldTrap; break;
+      case 'k': code = kFieldBreakpoint; break;
+      case 'K': code = kFieldFpCondition; break;
+      case 's': code = kFieldSrcMode; break;
+      case 'S': code = kFieldSrcReg; break;
+      case 'd': code = kFieldDstMode; break;
+      case 'D': code = kFieldDstReg; break;
+      case 'r': code = kFieldRegR; break;
+      case 'R': code = kFieldRegRR; break;
+      case 'z': code = kFieldSize; break;
+      default: throw "unknown field letter";  // a compile-time error in a constant expression
+    }
+    def.field_codes[def.variable_count++] = code;
+  }
+  if (position != 0) throw "an opcode has 16 bits";
+  def.pattern_text = pattern;
+  def.privilege_class = privilege;
+  return def;
+}

@@ -1,0 +1,113 @@
+// The execution loop: m68k_go, m68k_run with the service of the special flags, tracing and the
+// single step of the trap bridge.
+#include <cstdio>
+
+#include "cpu/m68k.h"
+#include "host/host.h"
+#include "host/recorded_work.h"
+#include "machine/time_base.h"
+#include "shell/internal_check.h"
+#include "shell/lifecycle.h"
+#include "shell/monitor.h"
+
+std::atomic<uint32_t> m68k_quit_request;
+uint32_t m68k_go_depth;
+uint32_t m68k_last_trace_pc;
+
+namespace {
+
+enum class StepKind { kRun, kSingle };
+
+bool flag_set(uint32_t bit) { return (m68k_special_flags() & bit) != 0; }
+
+void wait_while_stopped(StepKind kind) {
+  while (flag_set(m68k_sf_stopped)) {
+    if (kind == StepKind::kRun) RunPendingHostWork();
+    if (flag_set(m68k_sf_irq_soon | m68k_sf_irq_now)) m68k_clear_special_flags(m68k_sf_irq_soon | m68k_sf_irq_now);
+    if (flag_set(m68k_sf_leave)) {
+      m68k_cpu.stopped = 0;
+      m68k_clear_special_flags(m68k_sf_stopped);
+      break;
+    }
+    if (flag_set(m68k_sf_stopped)) HostIdle();
+  }
+}
+
+// Serves the special flags after an instruction, in their fixed order. Returns true when the
+// execution loop is to return to the monitor.
+bool serve_special_flags(StepKind kind) {
+  if (flag_set(m68k_sf_trace_due)) m68k_take_exception(9, m68k_last_trace_pc);
+  wait_while_stopped(kind);
+  m68k_check_trace();
+  if (flag_set(m68k_sf_irq_now)) m68k_clear_special_flags(m68k_sf_irq_now);
+  if (flag_set(m68k_sf_irq_soon)) {
+    m68k_clear_special_flags(m68k_sf_irq_soon);
+    m68k_set_special_flags(m68k_sf_irq_now);
+  }
+  if (flag_set(m68k_sf_leave)) {
+    m68k_clear_special_flags(m68k_sf_leave);
+    if (kind == StepKind::kSingle) return false;
+    if (DebuggerFlag.load(std::memory_order_relaxed) == 1) return true;
+    NormalEnd();
+  }
+  return false;
+}
+
+void execute_one_instruction() {
+  m68k_validate_fetch_pointer();
+  const uint32_t opcode = m68k_fetch_word();
+  m68k_handler_table[opcode](opcode);
+}
+
+// The branches and jumps that a trace on change of flow (T0) traces.
+bool changes_flow(uint32_t word) {
+  switch (word) {
+    case 0x4E72: case 0x4E74: case 0x4E75: case 0x4E76: case 0x4E77: return true;
+    default: break;
+  }
+  if ((word & 0xFFC0) == 0x4E80 || (word & 0xFFC0) == 0x4EC0 || (word & 0xFF00) == 0x6100) return true;
+  if ((word & 0xF000) == 0x6000) return m68k_test_condition((word >> 8) & 15);
+  if ((word & 0xF0F8) == 0x50C8)
+    return !m68k_test_condition((word >> 8) & 15) && (m68k_cpu.da_regs[word & 7] & 0xFFFF) != 0;
+  return false;
+}
+
+}  // namespace
+
+void m68k_check_trace() {
+  if (!flag_set(m68k_sf_trace)) return;
+  if (m68k_cpu.t0) {
+    m68k_set_program_counter(m68k_get_program_counter());
+    if (!changes_flow(ReadWord(m68k_get_program_counter()))) return;
+  } else if (!m68k_cpu.t1) {
+    return;
+  }
+  m68k_last_trace_pc = m68k_get_program_counter();
+  m68k_clear_special_flags(m68k_sf_trace);
+  m68k_set_special_flags(m68k_sf_trace_due);
+}
+
+void m68k_go(uint32_t argument) {
+  if (m68k_go_depth != 0 || argument == 0) InternalCheckFailed("Kelb: Bug! m68k_go is not reentrant.\n");
+  ++m68k_go_depth;
+  while (m68k_quit_request.load(std::memory_order_relaxed) != 1) m68k_run();
+  --m68k_go_depth;
+}
+
+void m68k_run() {
+  for (;;) {
+    RunPendingHostWork();
+    InstructionTick();
+    execute_one_instruction();
+    if (m68k_special_flags() != 0) [[unlikely]] {
+      if (serve_special_flags(StepKind::kRun)) return;
+    }
+  }
+}
+
+void m68k_step() {
+  execute_one_instruction();
+  if (m68k_special_flags() != 0) serve_special_flags(StepKind::kSingle);
+}
+
+void m68k_single_step() { m68k_step(); }

@@ -1,0 +1,4 @@
+// Handlers of MOVEM and MOVEP.
+#pragma once
+
+#include "cpu/handlers/operands.h"

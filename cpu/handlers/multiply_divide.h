@@ -1,0 +1,4 @@
+// Handlers of multiply and divide.
+#pragma once
+
+#include "cpu/handlers/operands.h"

@@ -1,0 +1,4 @@
+// Handlers of shifts and rotates.
+#pragma once
+
+#include "cpu/handlers/operands.h"

@@ -1,0 +1,36 @@
+// Performs, between two instructions, the work that asynchronous handlers recorded.
+#include "host/recorded_work.h"
+
+#include "host/host.h"
+#include "machine/keyboard.h"
+#include "machine/time_base.h"
+
+KeyEventRing KeyEventQueue;
+std::atomic<uint32_t> ResetRequested;
+std::atomic<uint32_t> PendingHostTicks;
+
+bool QueueKeyEvent(const KeyEvent& event) {
+  const uint32_t write = KeyEventQueue.write.load(std::memory_order_relaxed);
+  if (write - KeyEventQueue.read.load(std::memory_order_acquire) >= KeyEventRing::kCapacity) return false;
+  KeyEventQueue.events[write % KeyEventRing::kCapacity] = event;
+  KeyEventQueue.write.store(write + 1, std::memory_order_release);
+  return true;
+}
+
+void PerformRecordedHostWork() {
+  for (;;) {
+    const uint32_t read = KeyEventQueue.read.load(std::memory_order_relaxed);
+    if (read == KeyEventQueue.write.load(std::memory_order_acquire)) break;
+    const KeyEvent event = KeyEventQueue.events[read % KeyEventRing::kCapacity];
+    KeyEventQueue.read.store(read + 1, std::memory_order_release);
+    PostMacEvent(event.what, event.message, event.modifiers);
+  }
+  if (ResetRequested.load(std::memory_order_relaxed)) {
+    ResetRequested.store(0, std::memory_order_relaxed);
+    RecalibrateAndRestart();
+  }
+  while (PendingHostTicks.load(std::memory_order_relaxed) > 0) {
+    PendingHostTicks.fetch_sub(1, std::memory_order_relaxed);
+    HostTimerTick();
+  }
+}

@@ -1,0 +1,12 @@
+// Until the SCSI area model is built its registers read 0 and ignore writes.
+#include "machine/scsi.h"
+
+int ScsiInit() { return 0; }
+void ScsiReset() {}
+
+uint32_t ScsiReadByte(uint32_t) { return 0; }
+uint32_t ScsiReadWord(uint32_t) { return 0; }
+uint32_t ScsiReadLong(uint32_t) { return 0; }
+void ScsiWriteByte(uint32_t, uint32_t) {}
+void ScsiWriteWord(uint32_t, uint32_t) {}
+void ScsiWriteLong(uint32_t, uint32_t) {}

@@ -1,0 +1,152 @@
+// The guest's address space: bank records, bank tables and the memory helpers that every
+// other module uses for guest data accesses.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+// Guest RAM and the ROM image hold the guest's bytes in big-endian order.
+inline uint32_t LoadBig32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  return v;
+}
+
+inline uint32_t LoadBig16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap16(v);
+  return v;
+}
+
+inline void StoreBig32(uint8_t* p, uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+  std::memcpy(p, &value, 4);
+}
+
+inline void StoreBig16(uint8_t* p, uint32_t value) {
+  uint16_t v = static_cast<uint16_t>(value);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap16(v);
+  std::memcpy(p, &v, 2);
+}
+
+// Eight operations; every one receives the full 32-bit guest address and reduces it itself.
+struct MemoryBank {
+  uint32_t (*ReadLong)(uint32_t address);
+  uint32_t (*ReadWord)(uint32_t address);
+  uint32_t (*ReadByte)(uint32_t address);
+  void (*WriteLong)(uint32_t address, uint32_t value);
+  void (*WriteWord)(uint32_t address, uint32_t value);
+  void (*WriteByte)(uint32_t address, uint32_t value);
+  uint8_t* (*HostAddress)(uint32_t address);
+  int (*RangeValid)(uint32_t address, uint32_t size);
+};
+
+extern const MemoryBank DummyBank;
+extern const MemoryBank OverlayRamBank;
+extern const MemoryBank OverlayRomBank;
+extern const MemoryBank RamBank;
+extern const MemoryBank RomBank;
+extern const MemoryBank IoBank;
+
+constexpr uint32_t kBankTableEntries = 65536;
+using BankTable = const MemoryBank* [kBankTableEntries];
+
+extern BankTable NormalMap;
+extern BankTable OverlayMap;
+extern const MemoryBank* const* CurrentMap;
+
+// Bank parameters, set by BuildMemoryMaps. The two limits are the highest offsets at which a
+// word or long of the RAM bank lies wholly inside the block: the inlined fast path uses them so
+// that no access ever leaves host memory.
+extern uint8_t* RamBankBase;
+extern uint32_t RamBankMask;
+extern uint32_t RamBankWordLimit;
+extern uint32_t RamBankLongLimit;
+extern uint8_t* OverlayRamBankBase;
+extern uint32_t OverlayRamBankMask;
+extern uint8_t* RomBankBase;
+extern uint32_t RomBankMask;
+extern uint8_t* OverlayRomBankBase;
+extern uint32_t OverlayRomBankMask;
+
+extern uint8_t OverlayOn;
+extern uint32_t RomWritable;
+
+int MemoryInit();
+void BuildMemoryMaps();
+void SetOverlay(uint32_t bit);
+int GetOverlayLine();
+void SetRomWritable(uint32_t flag);
+
+// Fills every table entry for the pages [first_page, first_page + count) in each 16 MB window.
+void MapBanks(BankTable table, const MemoryBank* bank, uint32_t first_page, uint32_t count);
+
+inline const MemoryBank* BankOf(uint32_t address) { return CurrentMap[address >> 16]; }
+
+// The memory helpers: one guest access each, through the bank table in force. The RAM case is
+// inlined; every other bank answers through its record.
+inline uint32_t ReadLong(uint32_t address) {
+  const MemoryBank* bank = BankOf(address);
+  if (bank == &RamBank) {
+    uint32_t offset = address & RamBankMask;
+    if (offset <= RamBankLongLimit) return LoadBig32(RamBankBase + offset);
+  }
+  return bank->ReadLong(address);
+}
+
+inline uint32_t ReadWord(uint32_t address) {
+  const MemoryBank* bank = BankOf(address);
+  if (bank == &RamBank) {
+    uint32_t offset = address & RamBankMask;
+    if (offset <= RamBankWordLimit) return LoadBig16(RamBankBase + offset);
+  }
+  return bank->ReadWord(address);
+}
+
+inline uint32_t ReadByte(uint32_t address) {
+  const MemoryBank* bank = BankOf(address);
+  if (bank == &RamBank) return RamBankBase[address & RamBankMask];
+  return bank->ReadByte(address);
+}
+
+inline void WriteLong(uint32_t address, uint32_t value) {
+  const MemoryBank* bank = BankOf(address);
+  if (bank == &RamBank) {
+    uint32_t offset = address & RamBankMask;
+    if (offset <= RamBankLongLimit) return StoreBig32(RamBankBase + offset, value);
+  }
+  bank->WriteLong(address, value);
+}
+
+inline void WriteWord(uint32_t address, uint32_t value) {
+  const MemoryBank* bank = BankOf(address);
+  if (bank == &RamBank) {
+    uint32_t offset = address & RamBankMask;
+    if (offset <= RamBankWordLimit) return StoreBig16(RamBankBase + offset, value);
+  }
+  bank->WriteWord(address, value);
+}
+
+inline void WriteByte(uint32_t address, uint32_t value) {
+  const MemoryBank* bank = BankOf(address);
+  if (bank == &RamBank) {
+    RamBankBase[address & RamBankMask] = static_cast<uint8_t>(value);
+    return;
+  }
+  bank->WriteByte(address, value);
+}
+
+inline uint8_t* HostAddressOf(uint32_t address) { return BankOf(address)->HostAddress(address); }
+
+// Reads for the monitor and the disassembler: the same bytes as the helpers above, except that
+// device areas read as 0, so that looking at memory never changes the machine.
+uint32_t PeekLong(uint32_t address);
+uint32_t PeekWord(uint32_t address);
+uint32_t PeekByte(uint32_t address);
+
+// The host block (guest RAM or the ROM image) that holds a host pointer: its start and size, or
+// false when the pointer lies in neither.
+bool HostBlockOf(const uint8_t* pointer, const uint8_t** start, uint32_t* size);

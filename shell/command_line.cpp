@@ -1,0 +1,4 @@
+#include "shell/command_line.h"
+
+void ParseCommandLine(int, char**) {}
+void PrintUsage() {}
