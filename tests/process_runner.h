@@ -1,0 +1,36 @@
+// Runs a program as a child process, for the tests of whole-program behaviour.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+  std::string out;   // standard output
+  std::string err;   // standard error
+  int status = -1;   // exit status, or -1 when the child did not exit normally
+  int signal = 0;    // the signal that ended the child, 0 when it exited
+  bool timed_out = false;
+};
+
+// Runs program with the arguments in the folder cwd, feeding input on standard input. A child
+// still running after timeout_seconds is sent send_signal (then killed) and marked timed out;
+// signal_after_seconds > 0 sends send_signal at that time instead, as a user at the console would.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& cwd, const std::string& input = "", double timeout_seconds = 20,
+                         double signal_after_seconds = 0, int send_signal = 0);
+
+// A fresh, empty folder under the system's temporary folder, removed with its contents when the
+// object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  bool Exists(const std::string& name) const;
+  std::string Read(const std::string& name) const;
+  void Write(const std::string& name, const std::string& contents) const;
+
+ private:
+  std::string path_;
+};
