@@ -1,0 +1,13 @@
+        .include "bench.inc"
+move_postinc_to_postinc:
+        move.b  (a0)+,(a0)+
+        stop    #0x2700
+move_long_abs:
+        move.l  0x2000.l,d3
+        stop    #0x2700
+moveq_minus_one:
+        moveq   #-1,d0
+        stop    #0x2700
+movea_word:
+        movea.w #0x8000,a0
+        stop    #0x2700
