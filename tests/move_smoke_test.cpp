@@ -26,3 +26,10 @@ TEST(MoveSmokeTest, MoveqAndMovea) {
   bench.Run("move_long_abs");
   EXPECT_EQ(bench.D(3), 0x12345678u);
 }
+
+TEST(MoveSmokeTest, BranchesTakenAndNot) {
+  CpuBench bench;
+  bench.Load(GuestProgram::Get("move_smoke"));
+  bench.Run("branch_if_equal");
+  EXPECT_EQ(bench.D(1), 0u);
+}

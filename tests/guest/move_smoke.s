@@ -11,3 +11,10 @@ moveq_minus_one:
 movea_word:
         movea.w #0x8000,a0
         stop    #0x2700
+branch_if_equal:
+        moveq   #0,d1
+        beq.s   1f
+        moveq   #1,d1
+1:      bra.w   2f
+        moveq   #2,d1
+2:      stop    #0x2700
