@@ -1,0 +1,17 @@
+# Installs what building and testing Kelb needs on a Debian machine (sourced by the scripts).
+kelb_packages="cmake ninja-build g++ libgtest-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu"
+
+kelb_install_packages() {
+  local missing=""
+  for package in $kelb_packages; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
+  done
+  [ -z "$missing" ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends $missing
+}
+
+kelb_jobs() { nproc 2>/dev/null || echo 4; }

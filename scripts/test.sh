@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds all three programs with their tests, runs every test, then
+# builds and runs the tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$here/scripts/setup.sh"
+kelb_install_packages
+jobs="$(kelb_jobs)"
+
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$here/build" -j "$jobs"
+ctest --test-dir "$here/build" -j "$jobs" --output-on-failure
+
+cmake -S "$here" -B "$here/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELB_SANITIZE=ON \
+  -DKELB_BENCHMARK=OFF
+cmake --build "$here/build-sanitize" -j "$jobs"
+ctest --test-dir "$here/build-sanitize" -j "$jobs" --output-on-failure
