@@ -25,7 +25,7 @@ bool control_register_exists(uint32_t code) {
 #if KELB_CPU_68020
   return code <= 0x002 || (code >= 0x800 && code <= 0x804);
 #else
-  return (code & 0x7FF) <= 1 && (code == 0x000 || code == 0x001 || code == 0x800 || code == 0x801);
+  return (code & 0x7FF) <= 1;  // SFC, DFC, USP and VBR only
 #endif
 }
 

@@ -60,10 +60,6 @@ void m68k_install_handlers(const m68k_handler_entry* list) {
     m68k_handler_table[entry->base_opcode] = entry->handler_fn;
   }
   for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
-    if (is_model(opcode) && m68k_handler_table[opcode] == m68k_illegal_opcode)
-      table_check_failed("Kelb: Bug! model opcode %04x has no handler.\n", opcode, 0);
-  }
-  for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
     const m68k_opcode_info& info = m68k_opcode_table[opcode];
     if (info.mnemonic_id == 0 || info.share_with == -1) continue;
     const m68k_handler handler = m68k_handler_table[info.share_with];
@@ -71,6 +67,10 @@ void m68k_install_handlers(const m68k_handler_entry* list) {
       table_check_failed("Kelb: Bug! opcode %04x shares the handler of %04x, which has none.\n", opcode,
                          static_cast<uint32_t>(info.share_with));
     m68k_handler_table[opcode] = handler;
+  }
+  for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
+    if (is_model(opcode) && m68k_handler_table[opcode] == m68k_illegal_opcode)
+      table_check_failed("Kelb: Bug! model opcode %04x has no handler.\n", opcode, 0);
   }
   for (const m68k_handler_entry* entry = list; entry->handler_fn; ++entry)
     if (entry->specific_only) m68k_handler_table[entry->base_opcode] = entry->handler_fn;
