@@ -1,0 +1,112 @@
+// Runs a guest program on this build's processor through the real execution loop and reports,
+// for each repetition, the instructions executed, the seconds taken and the checksum:
+//
+//   <build>_processor_bench <program.bin> <program.sym> <repetitions>
+//
+// The program is loaded at 0x1000 into 4 MB of flat guest RAM (mirrored over the whole address
+// space), starts at its _start symbol in supervisor mode and ends on a STOP; its checksum is the
+// long word at its `result` symbol.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cpu/m68k.h"
+#include "machine/time_base.h"
+#include "memory/memory.h"
+#include "memory/ram_rom.h"
+#include "shell/monitor.h"
+
+namespace {
+
+constexpr uint32_t kGuestRam = 4u << 20;
+constexpr uint32_t kOrigin = 0x1000;
+
+std::map<std::string, uint32_t> ReadSymbols(const char* path) {
+  std::map<std::string, uint32_t> symbols;
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    std::string value, type, name;
+    if (fields >> value >> type >> name) symbols[name] = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+  }
+  return symbols;
+}
+
+void MapFlatRam() {
+  RamSize = kGuestRam;
+  RamBase = static_cast<uint8_t*>(std::calloc(1, kGuestRam));
+  if (!RamBase) {
+    std::fputs("processor_bench: no memory for guest RAM\n", stderr);
+    std::exit(2);
+  }
+  BuildMemoryMaps();
+  MapBanks(NormalMap, &RamBank, 0, 256);
+  SetOverlay(0);
+}
+
+void PrepareRun(const std::vector<uint8_t>& program, uint32_t start) {
+  std::memset(RamBase, 0, kGuestRam);
+  std::memcpy(RamBase + kOrigin, program.data(), program.size());
+  m68k_cpu.s = 1;
+  m68k_cpu.m = 0;
+  m68k_cpu.interrupt_mask = 7;
+  m68k_cpu.da_regs[15] = kGuestRam - 16;
+  m68k_cpu.special_flags.store(0);
+  m68k_set_program_counter(start);
+}
+
+// The execution loop runs until a break request; a watcher ends the run once the guest has
+// stopped, as a hot key would.
+double TimedRun() {
+  std::atomic<bool> done{false};
+  std::thread watcher([&done] {
+    while (!(m68k_special_flags() & m68k_sf_stopped)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    m68k_set_special_flags(m68k_sf_leave);
+    done = true;
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  m68k_run();
+  const auto end = std::chrono::steady_clock::now();
+  watcher.join();
+  return std::chrono::duration<double>(end - begin).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: processor_bench <program.bin> <program.sym> <repetitions>\n", stderr);
+    return 2;
+  }
+  std::ifstream binary(argv[1], std::ios::binary);
+  const std::vector<uint8_t> program((std::istreambuf_iterator<char>(binary)), std::istreambuf_iterator<char>());
+  std::map<std::string, uint32_t> symbols = ReadSymbols(argv[2]);
+  if (program.empty() || !symbols.count("_start") || !symbols.count("result") ||
+      program.size() > kGuestRam - kOrigin) {
+    std::fputs("processor_bench: cannot load the guest program\n", stderr);
+    return 2;
+  }
+  const int repetitions = std::atoi(argv[3]);
+  MapFlatRam();
+  m68k_build_handler_table();
+  DebuggerFlag = 1;
+  for (int run = 0; run < repetitions; ++run) {
+    PrepareRun(program, symbols["_start"]);
+    const uint32_t counted_before = InstructionsSinceTick;
+    const double seconds = TimedRun();
+    const uint32_t instructions = InstructionsSinceTick - counted_before;
+    std::printf("%u %.6f %08x\n", instructions, seconds, ReadLong(symbols["result"]));
+    std::fflush(stdout);
+  }
+  return 0;
+}
