@@ -49,7 +49,10 @@ struct Block {
     for (int i = bytes - 1; i >= 0; --i, value >>= 8)
       base[offset(address + static_cast<uint32_t>(i))] = static_cast<uint8_t>(value);
   }
-  int range_valid(uint32_t address, uint32_t size) const { return offset(address) + size - 1 <= mask ? 1 : 0; }
+  // 1 when the size bytes from the address's offset all lie inside the block.
+  int range_valid(uint32_t address, uint32_t size) const {
+    return uint64_t{offset(address)} + size <= uint64_t{mask} + 1 ? 1 : 0;
+  }
 };
 
 Block ram_block() { return {RamBankBase, RamBankMask}; }
@@ -60,7 +63,7 @@ Block overlay_rom_block() { return {OverlayRomBankBase, OverlayRomBankMask}; }
 // Unmapped addresses read 0 and ignore writes; their host address is the start of RAM.
 uint32_t DummyRead(uint32_t) { return 0; }
 void DummyWrite(uint32_t, uint32_t) {}
-uint8_t* StartOfRam(uint32_t) { return RamBankBase; }
+uint8_t* StartOfRam(uint32_t) { return RamBase; }
 int NeverValid(uint32_t, uint32_t) { return 0; }
 
 template <Block (*B)()>

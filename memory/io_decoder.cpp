@@ -1,3 +1,5 @@
+// The I/O address decoder: picks the device area by address range and the register by the
+// offset from the device's base address.
 #include "memory/io_decoder.h"
 
 #include "cpu/m68k.h"
@@ -8,70 +10,75 @@
 
 namespace {
 
-// A device's three register operations for one direction, by access size.
-struct ReadOps {
-  uint32_t (*long_op)(uint32_t offset);
-  uint32_t (*word_op)(uint32_t offset);
-  uint32_t (*byte_op)(uint32_t offset);
-};
-struct WriteOps {
-  void (*long_op)(uint32_t offset, uint32_t value);
-  void (*word_op)(uint32_t offset, uint32_t value);
-  void (*byte_op)(uint32_t offset, uint32_t value);
+constexpr DeviceRegisters kDeviceModels[kDeviceAreaCount] = {
+    {ScsiReadLong, ScsiReadWord, ScsiReadByte, ScsiWriteLong, ScsiWriteWord, ScsiWriteByte},
+    {SccReadLong, SccReadWord, SccReadByte, SccWriteLong, SccWriteWord, SccWriteByte},
+    {ViaReadLong, ViaReadWord, ViaReadByte, ViaWriteLong, ViaWriteWord, ViaWriteByte},
+    {IwmReadLong, IwmReadWord, IwmReadByte, IwmWriteLong, IwmWriteWord, IwmWriteByte},
 };
 
-uint32_t read_with(const ReadOps& ops, uint32_t offset, uint32_t size) {
+uint32_t read_register(DeviceArea area, uint32_t offset, uint32_t size) {
+  const DeviceRegisters& device = IoDevices[area];
   switch (size) {
-    case kAccessLong: return ops.long_op(offset);
-    case kAccessWord: return ops.word_op(offset) & 0xFFFF;
-    default: return ops.byte_op(offset) & 0xFF;
+    case kAccessLong: return device.ReadLong(offset);
+    case kAccessWord: return device.ReadWord(offset) & 0xFFFF;
+    default: return device.ReadByte(offset) & 0xFF;
   }
 }
 
-void write_with(const WriteOps& ops, uint32_t offset, uint32_t size, uint32_t value) {
+void write_register(DeviceArea area, uint32_t offset, uint32_t size, uint32_t value) {
+  const DeviceRegisters& device = IoDevices[area];
   switch (size) {
-    case kAccessLong: ops.long_op(offset, value); break;
-    case kAccessWord: ops.word_op(offset, value & 0xFFFF); break;
-    default: ops.byte_op(offset, value & 0xFF); break;
+    case kAccessLong: device.WriteLong(offset, value); break;
+    case kAccessWord: device.WriteWord(offset, value & 0xFFFF); break;
+    default: device.WriteByte(offset, value & 0xFF); break;
   }
 }
-
-constexpr ReadOps kScsiRead = {ScsiReadLong, ScsiReadWord, ScsiReadByte};
-constexpr WriteOps kScsiWrite = {ScsiWriteLong, ScsiWriteWord, ScsiWriteByte};
-constexpr ReadOps kSccRead = {SccReadLong, SccReadWord, SccReadByte};
-constexpr WriteOps kSccWrite = {SccWriteLong, SccWriteWord, SccWriteByte};
-constexpr ReadOps kViaRead = {ViaReadLong, ViaReadWord, ViaReadByte};
-constexpr WriteOps kViaWrite = {ViaWriteLong, ViaWriteWord, ViaWriteByte};
-constexpr ReadOps kIwmRead = {IwmReadLong, IwmReadWord, IwmReadByte};
-constexpr WriteOps kIwmWrite = {IwmWriteLong, IwmWriteWord, IwmWriteByte};
 
 bool in(uint32_t address, uint32_t first, uint32_t last) { return address >= first && address <= last; }
 
+bool is_scsi(uint32_t a) { return in(a, 0x580000, 0x5FFFFF); }
+bool is_scc_read_side(uint32_t a) { return in(a, 0x800000, 0x9FFFFF); }
+bool is_scc_write_side(uint32_t a) { return in(a, 0xA00000, 0xBFFFFF); }
+bool is_via(uint32_t a) { return in(a, 0xE80000, 0xEFFFFF); }
+bool is_iwm(uint32_t a) { return in(a, 0xC00000, 0xDFFFFF); }
+bool is_interrupt_acknowledge(uint32_t a) { return in(a, 0xFFFFF0, 0xFFFFFF); }
+
+// Offsets from each device's base address: the models select their registers by these, and the
+// masks make the registers repeat across the area.
 uint32_t scsi_offset(uint32_t a) { return a - 0x580000; }
 uint32_t scc_read_offset(uint32_t a) { return (a - 0x9FFFF8) & 7; }
 uint32_t scc_write_offset(uint32_t a) { return (a - 0xBFFFF9) & 7; }
 uint32_t via_offset(uint32_t a) { return (a - 0xEFE1FE) & 0x1FFF; }
 uint32_t iwm_offset(uint32_t a) { return (a - 0xDFE1FF) & 0x1FFF; }
 
-bool is_interrupt_acknowledge(uint32_t a) { return in(a, 0xFFFFF0, 0xFFFFFF); }
+void acknowledge_interrupt() { m68k_take_exception(24 + m68k_cpu.interrupt_mask, 0); }
 
 }  // namespace
 
+DeviceRegisters IoDevices[kDeviceAreaCount] = {kDeviceModels[0], kDeviceModels[1], kDeviceModels[2],
+                                               kDeviceModels[3]};
+
+void RestoreIoDevices() {
+  for (uint32_t area = 0; area < kDeviceAreaCount; ++area) IoDevices[area] = kDeviceModels[area];
+}
+
+// The ranges are tested in a fixed order and the first that holds the address decides.
 uint32_t IoRead(uint32_t a, uint32_t size) {
-  if (in(a, 0x580000, 0x5FFFFF)) return read_with(kScsiRead, scsi_offset(a), size);
-  if (in(a, 0x800000, 0x9FFFFF)) return read_with(kSccRead, scc_read_offset(a), size);
-  if (in(a, 0xA00000, 0xBFFFFF)) return 0;
-  if (in(a, 0xE80000, 0xEFFFFF)) return read_with(kViaRead, via_offset(a), size);
-  if (in(a, 0xC00000, 0xDFFFFF)) return read_with(kIwmRead, iwm_offset(a), size);
-  if (is_interrupt_acknowledge(a)) m68k_take_exception(24 + m68k_cpu.interrupt_mask, 0);
+  if (is_scsi(a)) return read_register(kScsiArea, scsi_offset(a), size);
+  if (is_scc_read_side(a)) return read_register(kSccArea, scc_read_offset(a), size);
+  if (is_scc_write_side(a)) return 0;
+  if (is_via(a)) return read_register(kViaArea, via_offset(a), size);
+  if (is_iwm(a)) return read_register(kIwmArea, iwm_offset(a), size);
+  if (is_interrupt_acknowledge(a)) acknowledge_interrupt();
   return 0;
 }
 
 void IoWrite(uint32_t a, uint32_t size, uint32_t value) {
-  if (in(a, 0x580000, 0x5FFFFF)) return write_with(kScsiWrite, scsi_offset(a), size, value);
-  if (in(a, 0x800000, 0x9FFFFF)) return;
-  if (in(a, 0xA00000, 0xBFFFFF)) return write_with(kSccWrite, scc_write_offset(a), size, value);
-  if (in(a, 0xE80000, 0xEFFFFF)) return write_with(kViaWrite, via_offset(a), size, value);
-  if (in(a, 0xC00000, 0xDFFFFF)) return write_with(kIwmWrite, iwm_offset(a), size, value);
-  if (is_interrupt_acknowledge(a)) m68k_take_exception(24 + m68k_cpu.interrupt_mask, 0);
+  if (is_scsi(a)) return write_register(kScsiArea, scsi_offset(a), size, value);
+  if (is_scc_read_side(a)) return;
+  if (is_scc_write_side(a)) return write_register(kSccArea, scc_write_offset(a), size, value);
+  if (is_via(a)) return write_register(kViaArea, via_offset(a), size, value);
+  if (is_iwm(a)) return write_register(kIwmArea, iwm_offset(a), size, value);
+  if (is_interrupt_acknowledge(a)) acknowledge_interrupt();
 }

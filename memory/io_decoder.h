@@ -8,3 +8,22 @@ enum AccessSize : uint32_t { kAccessLong = 0, kAccessWord = 1, kAccessByte = 2 }
 // The address is the guest address reduced to 24 bits.
 uint32_t IoRead(uint32_t address, uint32_t size);
 void IoWrite(uint32_t address, uint32_t size, uint32_t value);
+
+// The six register operations of one device model; each takes the register offset the decoder
+// computed for the area.
+struct DeviceRegisters {
+  uint32_t (*ReadLong)(uint32_t offset);
+  uint32_t (*ReadWord)(uint32_t offset);
+  uint32_t (*ReadByte)(uint32_t offset);
+  void (*WriteLong)(uint32_t offset, uint32_t value);
+  void (*WriteWord)(uint32_t offset, uint32_t value);
+  void (*WriteByte)(uint32_t offset, uint32_t value);
+};
+
+// The device areas behind the decoder; the SCC's read and write sides share one model.
+enum DeviceArea : uint32_t { kScsiArea, kSccArea, kViaArea, kIwmArea, kDeviceAreaCount };
+
+// The operations the decoder calls, by area. They start as the device models' own; a test may
+// put recording operations in their place and bring the models back with RestoreIoDevices.
+extern DeviceRegisters IoDevices[kDeviceAreaCount];
+void RestoreIoDevices();

@@ -1,0 +1,306 @@
+// Guest RAM with its fall-back to smaller sizes on a host short of memory, and the ROM image:
+// which file is loaded, how it is identified, and what a reset reloads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "floppy/disk_driver.h"
+#include "memory/ram_rom.h"
+#include "process_runner.h"
+#include "shell/config.h"
+
+namespace {
+
+// ---- RAM -------------------------------------------------------------------------------
+
+// A host with a fixed amount of memory for the guest's RAM; it logs every size asked for.
+uint32_t g_available;
+std::vector<size_t> g_asked;
+
+void* ShortHostAllocator(size_t size) {
+  g_asked.push_back(size);
+  return size <= g_available ? std::calloc(1, size) : nullptr;
+}
+
+class RamInitTest : public ::testing::Test {
+ protected:
+  RamInitTest()
+      : saved_base_(RamBase), saved_size_(RamSize), saved_config_(Config), saved_configured_(ConfiguredRamSize),
+        saved_allocator_(RamAllocator) {
+    RamBase = nullptr;
+    RamSize = 0;
+    ConfiguredRamSize = 0xFF;
+    RamAllocator = ShortHostAllocator;
+    g_asked.clear();
+  }
+  ~RamInitTest() override {
+    std::free(RamBase);
+    RamBase = saved_base_;
+    RamSize = saved_size_;
+    Config = saved_config_;
+    ConfiguredRamSize = saved_configured_;
+    RamAllocator = saved_allocator_;
+  }
+
+  uint8_t* saved_base_;
+  uint32_t saved_size_;
+  Configuration saved_config_;
+  uint8_t saved_configured_;
+  RamAllocatorFn saved_allocator_;
+};
+
+constexpr const char* kNo4 =
+    "Kelb: Sorry, there is not enough memory available to allocate 4Mb of RAM for the emulated Mac. 2Mb of RAM "
+    "will be allocated instead.\n";
+constexpr const char* kNo2 =
+    "Kelb: Sorry, there is not enough memory available to allocate 2Mb of RAM for the emulated Mac. 1Mb of RAM "
+    "will be allocated instead.\n";
+constexpr const char* kNo1 = "Kelb: Sorry, there is not enough memory available to allocate 1Mb of RAM for the emulated Mac.\n";
+
+struct RamCase {
+  uint8_t configured;
+  uint32_t available;
+  std::string messages;
+  int result;
+  uint32_t ram_size;  // 0: nothing allocated
+  std::vector<size_t> asked;
+};
+
+const std::vector<RamCase>& RamCases() {
+  static const std::vector<RamCase> cases = {
+      {4, 0x400000, "", 0, 0x400000, {0x400000}},
+      {4, 0x300000, kNo4, 0, 0x200000, {0x400000, 0x200000}},
+      {4, 0x1FFFFF, std::string(kNo4) + kNo2, 0, 0x100000, {0x400000, 0x200000, 0x100000}},
+      {4, 0, std::string(kNo4) + kNo2 + kNo1, 1, 0, {0x400000, 0x200000, 0x100000}},
+      {2, 0x1000000, "", 0, 0x200000, {0x200000}},
+      {2, 0x180000, kNo2, 0, 0x100000, {0x200000, 0x100000}},
+      {1, 0x100000, "", 0, 0x100000, {0x100000}},
+      {1, 0xFFFFF, kNo1, 1, 0, {0x100000}},
+      {3, 0x1000000, "", 1, 0, {}},  // a size the configuration reader never stores
+  };
+  return cases;
+}
+
+TEST_F(RamInitTest, FallsBackToSmallerSizesAndKeepsTheConfiguredOne) {
+  for (const RamCase& c : RamCases()) {
+    SCOPED_TRACE(testing::Message() << "RAMSize " << int{c.configured} << " available 0x" << std::hex << c.available);
+    std::free(RamBase);
+    RamBase = nullptr;
+    RamSize = 0;
+    ConfiguredRamSize = 0xFF;
+    g_asked.clear();
+    g_available = c.available;
+    Config.RAMSize = c.configured;
+
+    testing::internal::CaptureStderr();
+    const int result = RamInit();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(g_asked, c.asked);
+    EXPECT_EQ(Config.RAMSize, c.configured) << "the configuration file keeps the user's choice";
+    EXPECT_EQ(ConfiguredRamSize, c.configured);
+    if (c.ram_size) {
+      ASSERT_NE(RamBase, nullptr);
+      EXPECT_EQ(RamSize, c.ram_size);
+    } else {
+      EXPECT_EQ(RamBase, nullptr);
+    }
+  }
+}
+
+TEST_F(RamInitTest, AllocatesOnlyOnce) {
+  g_available = 0x1000000;
+  Config.RAMSize = 1;
+  ASSERT_EQ(RamInit(), 0);
+  uint8_t* first = RamBase;
+  first[5] = 0x42;
+  Config.RAMSize = 4;
+  EXPECT_EQ(RamInit(), 0);
+  EXPECT_EQ(RamBase, first);
+  EXPECT_EQ(RamSize, 0x100000u);
+  EXPECT_EQ(first[5], 0x42);
+  EXPECT_EQ(g_asked, std::vector<size_t>{0x100000});
+  RamReset();
+  EXPECT_EQ(first[5], 0x42) << "RAM survives a reset";
+}
+
+// ---- ROM -------------------------------------------------------------------------------
+
+constexpr const char* kLoading = "Kelb: Loading Kelb.ROM...\n";
+constexpr const char* kNot128 = "Kelb: Sorry, the Kelb.ROM is not 128 KB.\n";
+constexpr const char* kMissing = "Kelb: The Kelb.ROM could not be found.\n";
+constexpr const char* kV1 = "Kelb: Kelb.ROM loaded successfully, Mac Plus ROM v 1, 'Lonely Hearts'.\n";
+constexpr const char* kV2 = "Kelb: Kelb.ROM loaded successfully, Mac Plus ROM v 2, 'Lonely Heifers'.\n";
+constexpr const char* kV3 = "Kelb: Kelb.ROM loaded successfully, Mac Plus ROM v 3, 'Loud Harmonicas'.\n";
+constexpr const char* kUnsupported = "Kelb: Kelb.ROM loaded successfully, but we don't support this ROM yet.\n";
+
+constexpr uint32_t kV1Sum = 0x4D1EEEE1, kV2Sum = 0x4D1EEAE1, kV3Sum = 0x4D1F8172;
+
+// File contents: the first long word, then bytes that differ from file to file.
+std::string RomFile(size_t size, uint32_t first_long, uint8_t seed) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + seed + (i >> 9));
+  for (size_t i = 0; i < 4 && i < size; ++i) bytes[i] = static_cast<char>(first_long >> (24 - 8 * i));
+  return bytes;
+}
+
+// Runs with a scratch folder as the current directory; the ROM image, the configuration and the
+// floppy flag are put back afterwards.
+class RomLoadTest : public ::testing::Test {
+ protected:
+  RomLoadTest()
+      : saved_cwd_(std::filesystem::current_path()), saved_config_(Config), saved_patched_(FloppyDriverPatched),
+        saved_rom_(RomImage, RomImage + kRomSize) {
+    std::filesystem::current_path(dir_.path());
+    FillPrevious();
+  }
+  ~RomLoadTest() override {
+    std::filesystem::current_path(saved_cwd_);
+    Config = saved_config_;
+    FloppyDriverPatched = saved_patched_;
+    std::copy(saved_rom_.begin(), saved_rom_.end(), RomImage);
+  }
+
+  // What the image holds before a load, so that an unchanged image shows.
+  static std::string Previous() { return RomFile(kRomSize, 0x50524556, 0x99); }
+  static void FillPrevious() {
+    const std::string previous = Previous();
+    std::copy(previous.begin(), previous.end(), RomImage);
+  }
+  static std::string Image() { return std::string(reinterpret_cast<const char*>(RomImage), kRomSize); }
+
+  void UsePaths(uint8_t current, const std::string& path1, const std::string& path2, const std::string& path3) {
+    Config.CurrentROMPath = current;
+    Config.ROMPath1 = path1;
+    Config.ROMPath2 = path2;
+    Config.ROMPath3 = path3;
+  }
+
+  // Loads and returns the messages.
+  std::string Load(int* result) {
+    testing::internal::CaptureStderr();
+    *result = RomLoad();
+    return testing::internal::GetCapturedStderr();
+  }
+
+  std::filesystem::path saved_cwd_;
+  TempDir dir_;
+  Configuration saved_config_;
+  uint32_t saved_patched_;
+  std::vector<uint8_t> saved_rom_;
+};
+
+struct RomFileSpec {
+  std::string name;
+  size_t size;
+  uint32_t first_long;
+};
+
+struct RomCase {
+  const char* what;
+  uint8_t current;
+  std::string path1, path2, path3;
+  std::vector<RomFileSpec> files;
+  std::string messages;
+  int result;
+  std::string loaded;  // the file whose first 128 KB the image then holds; "" for unchanged
+};
+
+const std::vector<RomCase>& RomCases() {
+  static const std::vector<RomCase> cases = {
+      {"version 1", 1, "a.rom", "", "", {{"a.rom", kRomSize, kV1Sum}}, std::string(kLoading) + kV1, 0, "a.rom"},
+      {"version 2", 1, "a.rom", "", "", {{"a.rom", kRomSize, kV2Sum}}, std::string(kLoading) + kV2, 0, "a.rom"},
+      {"version 3", 1, "a.rom", "", "", {{"a.rom", kRomSize, kV3Sum}}, std::string(kLoading) + kV3, 0, "a.rom"},
+      {"unknown checksum stays in memory", 1, "a.rom", "", "", {{"a.rom", kRomSize, 0x4D1EEEE0}},
+       std::string(kLoading) + kUnsupported, 1, "a.rom"},
+      {"one byte short", 1, "a.rom", "", "", {{"a.rom", kRomSize - 1, kV3Sum}}, std::string(kLoading) + kNot128, 1, ""},
+      {"empty file", 1, "a.rom", "", "", {{"a.rom", 0, 0}}, std::string(kLoading) + kNot128, 1, ""},
+      {"twice the size", 1, "a.rom", "", "", {{"a.rom", 2 * kRomSize, kV3Sum}}, std::string(kLoading) + kV3, 0,
+       "a.rom"},
+      {"missing everywhere", 1, "a.rom", "", "", {}, kMissing, 1, ""},
+      {"configured path before the fallback", 1, "sub/a.rom", "", "",
+       {{"sub/a.rom", kRomSize, kV2Sum}, {"Kelb.ROM", kRomSize, kV1Sum}}, std::string(kLoading) + kV2, 0,
+       "sub/a.rom"},
+      {"path 2 empty", 2, "a.rom", "", "", {{"a.rom", kRomSize, kV2Sum}, {"Kelb.ROM", kRomSize, kV1Sum}},
+       std::string(kLoading) + kV1, 0, "Kelb.ROM"},
+      {"path 2 missing", 2, "a.rom", "missing.rom", "", {{"a.rom", kRomSize, kV1Sum}, {"Kelb.ROM", kRomSize, kV3Sum}},
+       std::string(kLoading) + kV3, 0, "Kelb.ROM"},
+      {"path 2 missing, fallback short", 2, "", "missing.rom", "", {{"Kelb.ROM", 1000, kV3Sum}},
+       std::string(kLoading) + kNot128, 1, ""},
+      {"path 2 missing, fallback unknown", 2, "", "missing.rom", "", {{"Kelb.ROM", kRomSize, 0x4D1EEEE0}},
+       std::string(kLoading) + kUnsupported, 1, "Kelb.ROM"},
+      {"path 2 and fallback missing", 2, "a.rom", "", "", {{"a.rom", kRomSize, kV1Sum}}, kMissing, 1, ""},
+      {"path 2", 2, "a.rom", "b.rom", "c.rom",
+       {{"a.rom", kRomSize, kV1Sum}, {"b.rom", kRomSize, kV2Sum}, {"c.rom", kRomSize, kV3Sum}},
+       std::string(kLoading) + kV2, 0, "b.rom"},
+      {"path 3", 3, "a.rom", "b.rom", "sub/c.rom",
+       {{"a.rom", kRomSize, kV1Sum}, {"b.rom", kRomSize, kV2Sum}, {"sub/c.rom", kRomSize, kV3Sum}},
+       std::string(kLoading) + kV3, 0, "sub/c.rom"},
+  };
+  return cases;
+}
+
+TEST_F(RomLoadTest, LoadsTheChosenFileAndIdentifiesIt) {
+  for (const RomCase& c : RomCases()) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    std::filesystem::current_path(folder.path());
+    std::filesystem::create_directory("sub");
+    uint8_t seed = 1;
+    for (const RomFileSpec& file : c.files) folder.Write(file.name, RomFile(file.size, file.first_long, seed++));
+    UsePaths(c.current, c.path1, c.path2, c.path3);
+    FillPrevious();
+
+    int result = -1;
+    EXPECT_EQ(Load(&result), c.messages);
+    EXPECT_EQ(result, c.result);
+    const std::string expected = c.loaded.empty() ? Previous() : folder.Read(c.loaded).substr(0, kRomSize);
+    EXPECT_TRUE(Image() == expected) << (c.loaded.empty() ? "the image changed" : "the image is not the file's");
+    std::filesystem::current_path(dir_.path());
+  }
+}
+
+TEST_F(RomLoadTest, ResetReloadsOnlyAfterTheFloppyPatch) {
+  UsePaths(1, "Kelb.ROM", "", "");
+  dir_.Write("Kelb.ROM", RomFile(kRomSize, kV1Sum, 1));
+  int result = -1;
+  ASSERT_EQ(Load(&result), std::string(kLoading) + kV1);
+  ASSERT_EQ(result, 0);
+  RomImage[0x100] ^= 0xFF;  // the driver patch
+  const std::string patched = Image();
+
+  // Before any patch a reset loads nothing.
+  FloppyDriverPatched = 0;
+  testing::internal::CaptureStderr();
+  RomReset();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(Image() == patched);
+
+  // After the patch the reset brings back the file's image.
+  dir_.Write("Kelb.ROM", RomFile(kRomSize, kV2Sum, 2));
+  FloppyDriverPatched = 1;
+  testing::internal::CaptureStderr();
+  RomReset();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kLoading) + kV2);
+  EXPECT_TRUE(Image() == dir_.Read("Kelb.ROM"));
+
+  // A file that has become short at a reset leaves the image in use as it was.
+  const std::string before = Image();
+  dir_.Write("Kelb.ROM", RomFile(5000, kV3Sum, 3));
+  testing::internal::CaptureStderr();
+  RomReset();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kLoading) + kNot128);
+  EXPECT_TRUE(Image() == before);
+
+  std::filesystem::remove("Kelb.ROM");
+  testing::internal::CaptureStderr();
+  RomReset();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), kMissing);
+  EXPECT_TRUE(Image() == before);
+}
+
+}  // namespace
