@@ -423,4 +423,79 @@ TEST_F(ArithmeticBench, ReadModifyWriteMemoryDestinations) {
   EXPECT_EQ(bench.CCR(), kZ);
 }
 
+
+// One form per addressing mode in a row, each with its own extension words: a handler that
+// read the wrong operand or consumed the wrong number of words derails the rest.
+class ArithmeticModeSweep : public ArithmeticBench {
+ protected:
+  void Fill(uint32_t address, uint32_t count, int size, uint32_t value) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (size == 1) bench.Write8(address + i, value);
+      else if (size == 2) bench.Write16(address + 2 * i, value);
+      else bench.Write32(address + 4 * i, value);
+    }
+  }
+  void Start(uint32_t d0, uint32_t d1) {
+    bench.A(0) = 0x3000;
+    bench.D(0) = d0;
+    bench.D(1) = d1;
+    bench.D(2) = 2;
+  }
+};
+
+TEST_F(ArithmeticModeSweep, AddWordFromEveryMode) {
+  Fill(0x3000, 6, 2, 1);
+  Start(0, 1);
+  bench.A(1) = 1;
+  bench.Run("add_w_sources");
+  EXPECT_EQ(bench.D(0), 12u);
+  EXPECT_EQ(bench.A(0), 0x3000u);
+}
+
+TEST_F(ArithmeticModeSweep, SubtractLongIntoEveryMemoryMode) {
+  Fill(0x3000, 5, 4, 10);
+  Start(0, 1);
+  bench.Run("sub_l_destinations");
+  EXPECT_EQ(bench.Read32(0x3000), 7u);
+  for (uint32_t address : {0x3004u, 0x3008u, 0x300Cu, 0x3010u}) EXPECT_EQ(bench.Read32(address), 9u) << std::hex << address;
+  EXPECT_EQ(bench.A(0), 0x3000u);
+}
+
+TEST_F(ArithmeticModeSweep, AddImmediateByteToEveryMode) {
+  Fill(0x3000, 6, 1, 0);
+  Start(0x100, 0);
+  bench.Run("addi_b_destinations");
+  EXPECT_EQ(bench.D(0), 0x101u);
+  const uint32_t want[] = {3, 1, 0, 1, 1, 1};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(bench.Read8(0x3000 + i), want[i]) << i;
+  EXPECT_EQ(bench.A(0), 0x3000u);
+}
+
+TEST_F(ArithmeticModeSweep, AddQuickLongToEveryMode) {
+  Fill(0x3000, 5, 4, 0);
+  Start(0, 0);
+  bench.Run("addq_l_destinations");
+  EXPECT_EQ(bench.D(0), 3u);
+  EXPECT_EQ(bench.Read32(0x3000), 9u);
+  for (uint32_t address : {0x3004u, 0x3008u, 0x300Cu, 0x3010u}) EXPECT_EQ(bench.Read32(address), 3u) << std::hex << address;
+}
+
+TEST_F(ArithmeticModeSweep, CompareImmediateWithEveryMode) {
+  Fill(0x3000, 6, 2, 1);
+  Start(0, 1);
+  bench.D(7) = 0;
+  bench.Run("cmpi_w_operands");
+  EXPECT_EQ(bench.D(7), 1u);
+  EXPECT_EQ(bench.A(0), 0x3000u);
+}
+
+TEST_F(ArithmeticModeSweep, NegateByteInEveryMode) {
+  Fill(0x3000, 6, 1, 1);
+  Start(1, 0);
+  bench.Run("neg_b_operands");
+  EXPECT_EQ(bench.D(0), 0xFFu);
+  const uint32_t want[] = {0xFF, 0xFF, 0x01, 0xFF, 0xFF, 0xFF};  // 0x3000 is negated three times
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(bench.Read8(0x3000 + i), want[i]) << i;
+}
+
 }  // namespace

@@ -173,6 +173,21 @@ TEST_F(DecimalTest, MemoryFormsStepBeforeEachRead) {
   EXPECT_EQ(bench.CCR(), kX | kN | kC);
 }
 
+// Every mode of NBCD in a row; X carries the borrow from one to the next.
+TEST_F(DecimalTest, NegateInEveryMode) {
+  for (uint32_t i = 0; i < 6; ++i) bench.Write8(0x3000 + i, 0x01);
+  bench.A(0) = 0x3000;
+  bench.D(0) = 0x01;
+  bench.D(2) = 2;
+  bench.SetCCR(0);
+  bench.Run("nbcd_operands");
+  EXPECT_EQ(bench.D(0), 0x99u);
+  const uint32_t want[] = {0x98, 0x98, 0x01, 0x98, 0x98, 0x98};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(bench.Read8(0x3000 + i), want[i]) << i;
+  EXPECT_EQ(bench.A(0), 0x3000u);
+  EXPECT_EQ(bench.CCR(), kX | kN | kC);
+}
+
 #if KELB_CPU_68020
 
 TEST_F(DecimalTest, PackAndUnpackRegisters) {

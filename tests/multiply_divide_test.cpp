@@ -165,6 +165,28 @@ TEST_F(MultiplyDivideTest, ZeroWordDivisorEntersVectorFiveAfterTheOperand) {
   }
 }
 
+
+// One form per source mode in a row: a handler that read the wrong operand or consumed the
+// wrong number of words changes the product or quotient, or derails the rest.
+TEST_F(MultiplyDivideTest, WordFormsFromEverySourceMode) {
+  for (uint32_t i = 0; i < 6; ++i) bench.Write16(0x3000 + 2 * i, 2);
+  bench.A(0) = 0x3000;
+  bench.D(0) = 1;
+  bench.D(1) = 2;
+  bench.D(2) = 2;
+  bench.Run("mulu_w_sources");
+  EXPECT_EQ(bench.D(0), 1u << 11);
+  EXPECT_EQ(bench.A(0), 0x3000u);
+
+  for (uint32_t i = 0; i < 6; ++i) bench.Write16(0x3000 + 2 * i, 1);
+  bench.D(0) = 0x1234;
+  bench.D(1) = 1;
+  bench.Run("divu_w_sources");
+  EXPECT_EQ(bench.D(0), 0x1234u);
+  EXPECT_EQ(bench.TakenVector(), -1);
+  EXPECT_EQ(bench.A(0), 0x3000u);
+}
+
 #if KELB_CPU_68020
 
 const std::vector<uint32_t> kLongValues = {0,          1,          2,          3,          10,         0xFFFF,
@@ -335,6 +357,25 @@ TEST_F(MultiplyDivideTest, ZeroLongDivisorEntersVectorFiveAfterTheOperand) {
   EXPECT_EQ(bench.A(0), 0x3004u);
   EXPECT_EQ(bench.D(1), 0x87654321u);
   EXPECT_EQ(bench.CCR(), kX | kN | kV);
+}
+
+TEST_F(MultiplyDivideTest, LongFormsFromEverySourceMode) {
+  for (uint32_t i = 0; i < 6; ++i) bench.Write32(0x3000 + 4 * i, 2);
+  bench.A(0) = 0x3000;
+  bench.D(0) = 1;
+  bench.D(1) = 2;
+  bench.D(2) = 4;
+  bench.Run("muls_l_sources");
+  EXPECT_EQ(bench.D(0), 1u << 11);
+  EXPECT_EQ(bench.A(0), 0x3000u);
+
+  for (uint32_t i = 0; i < 6; ++i) bench.Write32(0x3000 + 4 * i, 1);
+  bench.D(0) = 0x12345678;
+  bench.D(1) = 1;
+  bench.Run("divu_l_sources");
+  EXPECT_EQ(bench.D(0), 0x12345678u);
+  EXPECT_EQ(bench.TakenVector(), -1);
+  EXPECT_EQ(bench.A(0), 0x3000u);
 }
 
 #else

@@ -192,3 +192,88 @@ neg_w_mem:
 negx_l_predec:
         negx.l  -(a0)
         stop    #0x2700
+
+| Every addressing mode of one form in a row, so that each mode's handler runs and consumes
+| exactly its own extension words. The tests set A0 = 0x3000, D2 = 2 and the data at 0x3000.
+add_w_sources:
+        add.w   d1,d0
+        add.w   a1,d0
+        add.w   (a0),d0
+        add.w   (a0)+,d0
+        add.w   -(a0),d0
+        add.w   (2,a0),d0
+        add.w   (4,a0,d2.w),d0
+        add.w   0x3008.w,d0
+        add.w   0x300a.l,d0
+        add.w   (pc_ones,pc),d0
+        add.w   (pc_ones,pc,d2.w),d0
+        .word   0xd07c, 0x0001          | add.w #1,d0 in its ea,Dn form
+        stop    #0x2700
+pc_ones:
+        .word   1, 1
+sub_l_destinations:
+        sub.l   d1,(a0)
+        sub.l   d1,(a0)+
+        sub.l   d1,-(a0)
+        sub.l   d1,(4,a0)
+        sub.l   d1,(6,a0,d2.w)
+        sub.l   d1,0x300c.w
+        sub.l   d1,0x3010.l
+        stop    #0x2700
+addi_b_destinations:
+        addi.b  #1,d0
+        addi.b  #1,(a0)
+        addi.b  #1,(a0)+
+        addi.b  #1,-(a0)
+        addi.b  #1,(1,a0)
+        addi.b  #1,(1,a0,d2.w)
+        addi.b  #1,0x3004.w
+        addi.b  #1,0x3005.l
+        stop    #0x2700
+addq_l_destinations:
+        addq.l  #3,d0
+        addq.l  #3,(a0)
+        addq.l  #3,(a0)+
+        addq.l  #3,-(a0)
+        addq.l  #3,(4,a0)
+        addq.l  #3,(6,a0,d2.w)
+        addq.l  #3,0x300c.w
+        addq.l  #3,0x3010.l
+        stop    #0x2700
+| D7 becomes 1 only when every comparison finds the word 1. The PC-relative data stays within
+| reach of a brief index word, the only format of the 68010-class build.
+pc_ones_near:
+        .word   1, 1
+cmpi_w_operands:
+        cmpi.w  #1,d1
+        bne.s   1f
+        cmpi.w  #1,(a0)
+        bne.s   1f
+        cmpi.w  #1,(a0)+
+        bne.s   1f
+        cmpi.w  #1,-(a0)
+        bne.s   1f
+        cmpi.w  #1,(2,a0)
+        bne.s   1f
+        cmpi.w  #1,(2,a0,d2.w)
+        bne.s   1f
+        cmpi.w  #1,0x3008.w
+        bne.s   1f
+        cmpi.w  #1,0x300a.l
+        bne.s   1f
+        cmpi.w  #1,(pc_ones_near,pc)
+        bne.s   1f
+        cmpi.w  #1,(pc_ones_near,pc,d2.w)
+        bne.s   1f
+        moveq   #1,d7
+1:      stop    #0x2700
+neg_b_operands:
+        neg.b   d0
+        neg.b   (a0)
+        neg.b   (a0)+
+        neg.b   -(a0)
+        neg.b   (1,a0)
+        neg.b   (1,a0,d2.w)
+        neg.b   0x3004.w
+        neg.b   0x3005.l
+        stop    #0x2700

@@ -46,3 +46,15 @@ pack_mem_a7:
 unpk_mem_a7:
         unpk    -(a7),-(a7),#0x3030
         stop    #0x2700
+
+| Every mode of NBCD in a row; the tests set A0 = 0x3000, D2 = 2 and the bytes at 0x3000.
+nbcd_operands:
+        nbcd    d0
+        nbcd    (a0)
+        nbcd    (a0)+
+        nbcd    -(a0)
+        nbcd    (1,a0)
+        nbcd    (1,a0,d2.w)
+        nbcd    0x3004.w
+        nbcd    0x3005.l
+        stop    #0x2700
