@@ -237,7 +237,7 @@ const ErrorCase kErrorCases[] = {
 };
 
 TEST(ShellConfigDeathTest, ClashesEndTheProgramWithStatusZero) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
   for (const ErrorCase& c : kErrorCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
