@@ -343,6 +343,16 @@ TEST_F(ShellMonitorTest, DumpFilesThatCannotBeCreatedAreReported) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_.File("Kelb.RAM")));
 }
 
+TEST_F(ShellMonitorTest, DumpFilesThatCannotBeWrittenAreReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
+  std::filesystem::create_symlink("/dev/full", dir_.File("Kelb.RAM"));
+  std::filesystem::create_symlink("/dev/full", dir_.File("Kelb.SCR"));
+  RamSize = 0x100000;
+  const std::vector<std::string> segments = SessionSegments("c\nD\nq\n");
+  ASSERT_EQ(segments.size(), 4u);
+  EXPECT_EQ(err_, "Kelb: The Kelb.RAM could not be written.\nKelb: The Kelb.SCR could not be written.\n");
+}
+
 TEST_F(ShellMonitorTest, InterruptRequestOnly) {
   const std::vector<std::string> segments = SessionSegments("I\nq\n");
   ASSERT_EQ(segments.size(), 3u);

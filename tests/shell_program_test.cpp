@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,8 @@ std::vector<RunningCase> RunningCases() {
        1},
   };
 }
+
+void PrintTo(const RunningCase& c, std::ostream* os) { *os << c.name; }
 
 class ShellRunningTest : public testing::TestWithParam<RunningCase> {};
 
