@@ -1,6 +1,8 @@
 // The host layer in its console form: the emulator runs in a terminal with no window, keyboard
 // or mouse of its own. The display switches only keep their flag, the host timers do not run,
 // and the fatal-signal handling and the ends of the program are complete.
+#include <signal.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,13 @@ const char* SignalText(int signal) {
   return "Unknown exception.\nKelb cannot continue and will be terminated.";
 }
 
+void UnblockSignal(int signal) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 }  // namespace
 
 int StartHost() {
@@ -76,8 +85,11 @@ void InstallExceptionHandler() {
 
 void ExceptionHandler(int signal) {
   if (FatalSignalEntered.exchange(1)) {
+    // A fatal signal during the fatal end: the default action, at once. A handler runs with its
+    // own signal blocked, so the raised signal must be let through.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+    UnblockSignal(signal);
     std::_Exit(1);
   }
   FatalExit(SignalText(signal));

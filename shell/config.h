@@ -26,3 +26,6 @@ extern std::string ConfigFileName;
 void ReadConfig(const std::string& file_name);
 // Rewrites the whole file from the current settings; silently writes nothing on failure.
 void WriteConfig(const std::string& file_name);
+
+// The path setting of drive 1 to 4, or null for any other drive number.
+std::string* DrivePathOf(int drive);

@@ -7,10 +7,15 @@
 // Words shared with the asynchronous handlers; each is changed by a single store.
 extern std::atomic<uint32_t> DebuggerFlag;  // 1: a stop returns to the monitor; 0: it ends the program
 extern std::atomic<uint32_t> DriveToMount;  // drive whose insert-disk key stopped the processor
-extern std::atomic<uint32_t> DumpAbort;
-extern uint32_t AutoGo;
+extern std::atomic<uint32_t> DumpAbort;     // set by the break handler; stops a memory dump
+extern uint32_t AutoGo;                     // 1: the next turn runs "g" without reading a line
 
+// Runs the processor and the monitor until "q" or the end of standard input. With DebuggerFlag
+// at 0 it starts with an automatic "g"; otherwise it shows the stop and prompts at once.
 void DebuggerLoop();
+// The handler of the interrupt signal: back to the console, stop a memory dump, request a break.
 void DebuggerBreak(int signal);
+// Asks for the image of the drive in DriveToMount and inserts it.
 void PromptDiskImage();
+// Prints the lines of 16 words from the address; returns the address after the last word shown.
 uint32_t DumpMemory(uint32_t address, uint32_t lines);

@@ -1,0 +1,480 @@
+// The monitor driven through standard input, in-process over the processor test bench: each
+// session starts as after a stop into the monitor and reads its script to the end or to "q".
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cpu/m68k.h"
+#include "cpu_bench.h"
+#include "host/host.h"
+#include "machine/time_base.h"
+#include "memory/memory.h"
+#include "memory/ram_rom.h"
+#include "process_runner.h"
+#include "shell/config.h"
+#include "shell/monitor.h"
+
+namespace {
+
+constexpr uint16_t kBranchToSelf = 0x60FE;  // bra.s *
+
+const char kHelp[] =
+    "          HELP for Kelb Debugger\n"
+    "         -----------------------\n\n"
+    "  g: <address>          Start execution at the current address or <address>.\n"
+    "  r:                    Dump state of the CPU                               \n"
+    "  m <address> <lines>:  Memory dump starting at <address>                   \n"
+    "  d <address> <lines>:  Disassembly starting at <address>                   \n"
+    "  h,?:                  Show this help page                                 \n"
+    "  R:                    Restart the Macintosh Plus.                         \n"
+    "  I:                    Interrupt the Macintosh Plus.                       \n"
+    "  c:                    Dump the RAM contents into ~Kelb.RAM~.              \n"
+    "  D:                    Dump the screen into ~KELB.SCR~.                    \n"
+    "  q:                    Quit the emulator.                                \n\n";
+
+// The output split at the prompts: [0] is what the stop showed before the first prompt, [k] what
+// the k-th command line printed. Neither the memory dump, the register dump nor the listing
+// prints a '>'.
+std::vector<std::string> Segments(const std::string& out) {
+  std::vector<std::string> segments(1);
+  for (char c : out) {
+    if (c == '>') segments.emplace_back();
+    else segments.back() += c;
+  }
+  return segments;
+}
+
+// One dump line as the monitor prints it, from the bench's memory.
+std::string DumpLine(CpuBench& bench, uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x ", address);
+  std::string line = text;
+  for (uint32_t i = 0; i < 16; ++i) {
+    std::snprintf(text, sizeof text, "%04x ", bench.Read16(address + 2 * i));
+    line += text;
+  }
+  return line + "\n";
+}
+
+std::string DumpLines(CpuBench& bench, uint32_t address, uint32_t lines) {
+  std::string text;
+  for (uint32_t i = 0; i < lines; ++i) text += DumpLine(bench, address + 32 * i);
+  return text;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// What the monitor hot key does while the guest runs, from a second thread: once the monitor has
+// started the processor, stop it into the monitor. One stop per entry, each with the drive
+// number that the insert-disk key would leave in DriveToMount (0 for the monitor key itself).
+class HotKeys {
+ public:
+  explicit HotKeys(std::vector<uint32_t> drives)
+      : thread_([drives] {
+          for (uint32_t drive : drives) {
+            if (!WaitForRun()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            DriveToMount = drive;
+            DebuggerFlag = 1;
+            m68k_quit_request = 1;
+            m68k_set_special_flags(m68k_sf_leave);
+          }
+        }) {}
+  ~HotKeys() { thread_.join(); }
+
+ private:
+  // The monitor clears the quit request just before it starts the processor.
+  static bool WaitForRun() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m68k_quit_request.load() != 0) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  std::thread thread_;
+};
+
+class ShellMonitorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    DebuggerFlag = 1;
+    DriveToMount = 0;
+    AutoGo = 0;
+    m68k_quit_request = 1;
+    bench_.LoadCode(0x1000, {kBranchToSelf});
+    bench_.SetPC(0x1000);
+  }
+
+  void TearDown() override {
+    std::signal(SIGINT, SIG_DFL);
+    EXPECT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+    std::filesystem::current_path(old_cwd_);
+    RamSize = CpuBench::kRamSize;
+  }
+
+  // Runs the monitor with the script on standard input and returns what it printed.
+  std::string Session(const std::string& script) {
+    dir_.Write("script.txt", script);
+    EXPECT_NE(std::freopen(dir_.File("script.txt").c_str(), "r", stdin), nullptr);
+    std::fflush(stdout);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    DebuggerLoop();
+    const std::string out = testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    return out;
+  }
+
+  std::vector<std::string> SessionSegments(const std::string& script) { return Segments(Session(script)); }
+
+  TempDir dir_;
+  CpuBench bench_;
+  std::filesystem::path old_cwd_;
+  std::string err_;
+};
+
+TEST_F(ShellMonitorTest, AStopShowsTheStateAndPrompts) {
+  const std::vector<std::string> segments = SessionSegments("q\n");
+  ASSERT_EQ(segments.size(), 2u);
+  EXPECT_TRUE(segments[0].starts_with("debugging...\n")) << segments[0];
+  EXPECT_EQ(segments[1], "");
+  EXPECT_EQ(err_, "");
+  // The break handler ran: out of graphics mode, a running dump stopped, a break requested.
+  EXPECT_EQ(GraphicsModeActive.load(), 0u);
+  EXPECT_EQ(DumpAbort.load(), 1u);
+  EXPECT_NE(m68k_special_flags() & m68k_sf_leave, 0u);
+}
+
+TEST_F(ShellMonitorTest, MemoryDumpWithArgumentsThenContinued) {
+  for (uint32_t i = 0; i < 0x100; ++i) bench_.Write16(0x400000 + 2 * i, 0xA000 + i);
+  const std::vector<std::string> segments = SessionSegments("m 400000 2\nm\nq\n");
+  ASSERT_EQ(segments.size(), 4u);
+  EXPECT_EQ(segments[1],
+            "00400000 a000 a001 a002 a003 a004 a005 a006 a007 a008 a009 a00a a00b a00c a00d a00e a00f \n"
+            "00400020 a010 a011 a012 a013 a014 a015 a016 a017 a018 a019 a01a a01b a01c a01d a01e a01f \n");
+  EXPECT_EQ(segments[2], DumpLines(bench_, 0x400040, 16));
+  EXPECT_EQ(segments[3], "");
+}
+
+TEST_F(ShellMonitorTest, MemoryDumpAfterAStopStartsAtZero) {
+  const std::vector<std::string> segments = SessionSegments("m\nm\nq\n");
+  ASSERT_EQ(segments.size(), 4u);
+  // The bench's vectors: vector v points at 0x400 + 4v.
+  EXPECT_TRUE(segments[1].starts_with(
+      "00000000 0000 0400 0000 0404 0000 0408 0000 040c 0000 0410 0000 0414 0000 0418 0000 041c \n"));
+  EXPECT_EQ(segments[1], DumpLines(bench_, 0, 16));
+  EXPECT_EQ(segments[2], DumpLines(bench_, 0x200, 16));
+}
+
+TEST_F(ShellMonitorTest, MemoryDumpArguments) {
+  struct Case {
+    const char* line;
+    uint32_t first;  // the first address shown
+    uint32_t lines;
+  };
+  const Case cases[] = {
+      {"m 40 1", 0x40, 1},
+      {"m\t4A\t3", 0x4A, 3},
+      {"maBc0 1", 0xABC0, 1},                 // no blank needed after the command
+      {"m 1234567800000020 1", 0x20, 1},      // only the last eight digits count
+      {"m 40 11", 0x40, 0x11},                // counts are hexadecimal too
+      {"m 40 0", 0x40, 0},                    // no line at all
+      {"m 60,1", 0x60, 0},                    // text where the count belongs gives 0
+      {"m xyz 1", 0, 0},                      // text where the address belongs gives 0, so does the count
+      {"m ffffffe0 2", 0xFFFFFFE0, 2},        // the address wraps
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::vector<std::string> segments = SessionSegments(std::string(c.line) + "\nq\n");
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[1], DumpLines(bench_, c.first, c.lines));
+  }
+}
+
+TEST_F(ShellMonitorTest, MemoryDumpContinuesAfterAnEmptyDump) {
+  const std::vector<std::string> segments = SessionSegments("m 20 0\nm\nq\n");
+  ASSERT_EQ(segments.size(), 4u);
+  EXPECT_EQ(segments[1], "");
+  EXPECT_EQ(segments[2], DumpLines(bench_, 0x20, 16));
+}
+
+TEST_F(ShellMonitorTest, MemoryDumpShowsDeviceAreasAsZero) {
+  for (uint32_t i = 0; i < 16; ++i) bench_.Write16(0x500000 + 2 * i, 0x1111 * (i + 1));
+  MapBanks(NormalMap, &IoBank, 0x50, 1);
+  const std::vector<std::string> segments = SessionSegments("m 500000 1\nq\n");
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[1],
+            "00500000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 \n");
+}
+
+TEST_F(ShellMonitorTest, HelpText) {
+  const std::string out = Session("h\n?\nq\n");
+  const std::string after_stop = out.substr(out.find('>'));
+  EXPECT_EQ(after_stop, std::string(">") + kHelp + ">" + kHelp + ">");
+}
+
+TEST_F(ShellMonitorTest, UnknownCommandsAndBlankLinesDoNothing) {
+  const std::string out = Session("x\ne\n\n   \t\nH\nQ\nG\nq\n");
+  EXPECT_EQ(out.substr(out.find('>')), ">>>>>>>>");
+  EXPECT_EQ(err_, "");
+  EXPECT_EQ(bench_.PC(), 0x1000u);
+}
+
+TEST_F(ShellMonitorTest, ALongLineIsOneCommandLine) {
+  // A command buried in a long line must not run, wherever it falls.
+  for (const char* buried : {"q", "c", "R"}) {
+    SCOPED_TRACE(buried);
+    std::string line = "x" + std::string(78, ' ') + buried + std::string(78, ' ') + buried;
+    line += std::string(200 - line.size(), ' ');
+    const std::vector<std::string> segments = SessionSegments(line + "\nm 0 1\nq\n");
+    ASSERT_EQ(segments.size(), 4u);
+    EXPECT_EQ(segments[1], "");
+    EXPECT_EQ(segments[2], DumpLines(bench_, 0, 1));
+    EXPECT_FALSE(dir_.Exists("Kelb.RAM"));
+    EXPECT_EQ(bench_.PC(), 0x1000u);
+  }
+}
+
+TEST_F(ShellMonitorTest, EndOfInputEndsTheMonitorLikeQuit) {
+  // The last line needs no line feed; after it the end of input is the end of the session.
+  const std::vector<std::string> segments = SessionSegments("m 0 1");
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[1], DumpLines(bench_, 0, 1));
+  EXPECT_EQ(segments[2], "");
+}
+
+TEST_F(ShellMonitorTest, EmptyInputEndsTheMonitorAtTheFirstPrompt) {
+  const std::vector<std::string> segments = SessionSegments("");
+  ASSERT_EQ(segments.size(), 2u);
+  EXPECT_EQ(segments[1], "");
+}
+
+TEST_F(ShellMonitorTest, TimingFigures) {
+  struct Case {
+    uint32_t instructions_per_tick;
+    const char* speed;
+  };
+  const Case cases[] = {
+      {6100, "1.006500"},
+      {0, "0.000000"},
+      {6060606, "999.999990"},
+      {30000000, "655.032704"},  // the product wraps in 32 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.instructions_per_tick);
+    InstructionsPerTick = c.instructions_per_tick;
+    const std::vector<std::string> segments = SessionSegments("i\nq\n");
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[1], "Instruction_counter: " + std::to_string(c.instructions_per_tick) +
+                               "\nKelb: m68k CPU Speed: " + c.speed + " Mhz.\n");
+  }
+  InstructionsPerTick = 0;
+}
+
+void FillRam(uint32_t size) {
+  for (uint32_t i = 0; i < size; ++i) RamBase[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+}
+
+TEST_F(ShellMonitorTest, RamDumpWritesGuestRam) {
+  RamSize = 0x100000;
+  FillRam(RamSize);
+  const std::vector<std::string> segments = SessionSegments("c\nq\n");
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[1], "");
+  const std::string dump = dir_.Read("Kelb.RAM");
+  ASSERT_EQ(dump.size(), 1048576u);
+  EXPECT_EQ(std::memcmp(dump.data(), RamBase, dump.size()), 0);
+}
+
+TEST_F(ShellMonitorTest, RamDumpWritesGuestRamWhileTheOverlayIsOn) {
+  RamSize = 0x100000;
+  FillRam(RamSize);
+  MemoryInit();  // guest address 0 now lies in the ROM image
+  ASSERT_EQ(HostAddressOf(0), RomImage);
+  Session("c\nq\n");
+  const std::string dump = dir_.Read("Kelb.RAM");
+  ASSERT_EQ(dump.size(), 1048576u);
+  EXPECT_EQ(std::memcmp(dump.data(), RamBase, dump.size()), 0);
+}
+
+TEST_F(ShellMonitorTest, ScreenDumpWritesTheMainScreenBuffer) {
+  RamSize = 0x100000;
+  FillRam(RamSize);
+  const std::vector<std::string> segments = SessionSegments("D\nq\n");
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[1], "");
+  const std::string dump = dir_.Read("Kelb.SCR");
+  ASSERT_EQ(dump.size(), 21888u);
+  EXPECT_EQ(std::memcmp(dump.data(), RamBase + 0x100000 - 0x5900, dump.size()), 0);
+}
+
+TEST_F(ShellMonitorTest, DumpFilesAreReplaced) {
+  dir_.Write("Kelb.RAM", std::string(3 << 20, 'x'));
+  dir_.Write("Kelb.SCR", std::string(30000, 'x'));
+  RamSize = 0x100000;
+  Session("c\nD\nq\n");
+  EXPECT_EQ(dir_.Read("Kelb.RAM").size(), 0x100000u);
+  EXPECT_EQ(dir_.Read("Kelb.SCR").size(), 21888u);
+}
+
+TEST_F(ShellMonitorTest, DumpFilesThatCannotBeCreatedAreReported) {
+  std::filesystem::create_directory(dir_.File("Kelb.RAM"));
+  std::filesystem::create_directory(dir_.File("Kelb.SCR"));
+  const std::vector<std::string> segments = SessionSegments("c\nD\nm 0 1\nq\n");
+  ASSERT_EQ(segments.size(), 5u);
+  EXPECT_EQ(segments[1], "");
+  EXPECT_EQ(segments[2], "");
+  EXPECT_EQ(segments[3], DumpLines(bench_, 0, 1));
+  EXPECT_EQ(err_, "Kelb: The Kelb.RAM could not be created.\nKelb: The Kelb.SCR could not be created.\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.File("Kelb.RAM")));
+}
+
+TEST_F(ShellMonitorTest, DumpFilesThatCannotBeWrittenAreReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
+  std::filesystem::create_symlink("/dev/full", dir_.File("Kelb.RAM"));
+  std::filesystem::create_symlink("/dev/full", dir_.File("Kelb.SCR"));
+  RamSize = 0x100000;
+  const std::vector<std::string> segments = SessionSegments("c\nD\nq\n");
+  ASSERT_EQ(segments.size(), 4u);
+  EXPECT_EQ(err_, "Kelb: The Kelb.RAM could not be written.\nKelb: The Kelb.SCR could not be written.\n");
+}
+
+TEST_F(ShellMonitorTest, InterruptRequestOnly) {
+  const std::vector<std::string> segments = SessionSegments("I\nq\n");
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[1], "");
+  EXPECT_NE(m68k_special_flags() & m68k_sf_irq_now, 0u);
+  EXPECT_EQ(bench_.PC(), 0x1000u);
+}
+
+TEST_F(ShellMonitorTest, RestartResetsTheMachineFromTheRomVectors) {
+  StoreBig32(RomImage + 0, 0x00012340);
+  StoreBig32(RomImage + 4, 0x00400008);
+  const std::vector<std::string> segments = SessionSegments("R\nq\n");
+  std::memset(RomImage, 0, 8);
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[1], "");
+  EXPECT_EQ(bench_.PC(), 0x00400008u);
+  EXPECT_EQ(bench_.A(7), 0x00012340u);
+}
+
+TEST_F(ShellMonitorTest, RegisterDumpRepeatsTheStopsDump) {
+  const std::vector<std::string> segments = SessionSegments("r\nq\n");
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ("debugging...\n" + segments[1], segments[0]);
+}
+
+TEST_F(ShellMonitorTest, ListingContinuesAfterTheLastInstruction) {
+  bench_.LoadCode(0x1000, std::vector<uint16_t>(64, 0x4E71));  // nop
+  // Two lines and then the default ten are the same as twelve lines at once.
+  const std::vector<std::string> split = SessionSegments("d 1000 2\nd\nd 1000 C\nq\n");
+  ASSERT_EQ(split.size(), 5u);
+  EXPECT_EQ(split[1] + split[2], split[3]);
+  // The register dump does not move where the next listing starts.
+  const std::vector<std::string> plain = SessionSegments("d\nq\n");
+  const std::vector<std::string> after_dump = SessionSegments("r\nd\nq\n");
+  ASSERT_EQ(plain.size(), 3u);
+  ASSERT_EQ(after_dump.size(), 4u);
+  EXPECT_EQ(plain[1], after_dump[2]);
+}
+
+TEST_F(ShellMonitorTest, GoRunsUntilTheMonitorKeyAndResumesInPlace) {
+  std::string out;
+  {
+    HotKeys keys({0});
+    out = Session("g\nm 0 1\nq\n");
+  }
+  const std::vector<std::string> segments = Segments(out);
+  ASSERT_EQ(segments.size(), 4u);
+  EXPECT_EQ(segments[1], segments[0]);  // the stop shows the same dump: the guest spins in place
+  EXPECT_TRUE(segments[1].starts_with("debugging...\n"));
+  EXPECT_EQ(segments[2], DumpLines(bench_, 0, 1));  // the dump address is 0 again after the stop
+  EXPECT_EQ(bench_.PC(), 0x1000u);
+  EXPECT_EQ(m68k_go_depth, 0u);
+  EXPECT_EQ(GraphicsModeActive.load(), 0u);
+  EXPECT_NE(m68k_special_flags() & m68k_sf_leave, 0u);
+}
+
+TEST_F(ShellMonitorTest, GoWithAnAddressStartsThere) {
+  bench_.LoadCode(0x2000, {kBranchToSelf});
+  {
+    HotKeys keys({0});
+    Session("g 2000\nq\n");
+  }
+  EXPECT_EQ(bench_.PC(), 0x2000u);
+}
+
+TEST_F(ShellMonitorTest, InsertDiskKeyAsksForTheImageAndResumesAtOnce) {
+  // Every run of this code steps A0, so a run restarted at 0x2000 would show.
+  bench_.LoadCode(0x2000, {0x2018, kBranchToSelf});  // move.l (a0)+,d0 ; bra.s *
+  bench_.A(0) = 0x5000;
+  std::string out;
+  {
+    HotKeys keys({2, 0});
+    out = Session("g 2000\n\n   disk.img  trailing words\nm 0 1\nq\n");
+  }
+  const std::vector<std::string> segments = Segments(out);
+  ASSERT_EQ(segments.size(), 4u);
+  // No prompt between the question and the next stop: the run resumed without reading a line.
+  EXPECT_TRUE(segments[1].starts_with("enter filedisk name to mount in drive 2: debugging...\n")) << segments[1];
+  EXPECT_EQ(segments[2], DumpLines(bench_, 0, 1));
+  EXPECT_EQ(bench_.A(0), 0x5004u);
+  EXPECT_EQ(bench_.PC(), 0x2002u);
+  EXPECT_EQ(DriveToMount.load(), 0u);
+  EXPECT_EQ(Count(out, "debugging...\n"), 2u);
+}
+
+TEST_F(ShellMonitorTest, EndOfInputAtTheDiskPromptInsertsNothingAndGoesOn) {
+  const std::string before = Config.DrivePath1;
+  std::string out;
+  {
+    HotKeys keys({1, 0});
+    out = Session("g\n");
+  }
+  const std::vector<std::string> segments = Segments(out);
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_TRUE(segments[1].starts_with("enter filedisk name to mount in drive 1: debugging...\n"));
+  EXPECT_EQ(segments[2], "");
+  EXPECT_EQ(Count(out, "enter filedisk name"), 1u);
+  EXPECT_EQ(Config.DrivePath1, before);
+  EXPECT_EQ(DriveToMount.load(), 0u);
+}
+
+TEST_F(ShellMonitorTest, ADriveThatCannotTakeAnImageIsRefused) {
+  // Drive numbers outside 1 to 4 never take an image.
+  std::string out;
+  {
+    HotKeys keys({5, 0});
+    out = Session("g\nx.img\nq\n");
+  }
+  EXPECT_NE(out.find("enter filedisk name to mount in drive 5: There already is a disk in drive 5.\ndebugging...\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(ShellMonitorTest, DumpMemoryClearsAnEarlierBreak) {
+  testing::internal::CaptureStdout();
+  DumpAbort = 1;
+  const uint32_t end = DumpMemory(0x100, 0);
+  // A break that came before the dump does not stop it: the dump clears the abort when it starts.
+  EXPECT_EQ(end, 0x100u);
+  EXPECT_EQ(DumpAbort.load(), 0u);
+  EXPECT_EQ(DumpMemory(0x100, 3), 0x160u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), DumpLines(bench_, 0x100, 3));
+}
+
+}  // namespace

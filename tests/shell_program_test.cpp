@@ -1,0 +1,195 @@
+// The whole program as a user starts it: the command line, the ways out with their messages,
+// exit statuses and configuration file, run as a child process in an empty folder.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+
+namespace {
+
+std::string Golden() {
+  std::ifstream file(KELB_SOURCE_DIR "/tests/golden/default.cfg", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A 128 KB image that the ROM loader recognises, whose reset vector points at the given code.
+std::string RomImage(const std::vector<uint16_t>& code) {
+  std::string rom(0x20000, '\0');
+  const uint8_t header[8] = {0x4D, 0x1F, 0x81, 0x72, 0x00, 0x40, 0x00, 0x08};
+  for (size_t i = 0; i < 8; ++i) rom[i] = static_cast<char>(header[i]);
+  for (size_t i = 0; i < code.size(); ++i) {
+    rom[8 + 2 * i] = static_cast<char>(code[i] >> 8);
+    rom[9 + 2 * i] = static_cast<char>(code[i] & 0xFF);
+  }
+  return rom;
+}
+
+std::map<std::string, std::string> FolderContents(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    files[name] = dir.Read(name);
+  }
+  return files;
+}
+
+const char kEngaged[] = "Kelb: ExceptionHandler() - engaged.\n";
+const char kNoRom[] =
+    "Kelb: The Kelb.ROM could not be found.\n"
+    "Kelb: Sorry, errors encountered - cannot continue.\n";
+const char kUsage[] =
+    "Kelb: The Kelb Emulator.    \n"
+    "      version 0.1.9 for MS-DOS systems.\n\n"
+    "Summary of command-line options:         \n"
+    "  -h, --help              : Print help   \n"
+    "  -c, --config [filename] : Use a different file for config instead of Kelb.cfg\n";
+
+std::string QuitMessage(const std::string& config_name) {
+  return "Kelb: quit ok.\nKelb: " + config_name + " saved.\n";
+}
+
+struct CommandLineCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> files_before;
+  std::string out;
+  std::string err;
+  int status;
+  std::map<std::string, std::string> files_after;  // the whole folder afterwards
+};
+
+std::vector<CommandLineCase> CommandLineCases() {
+  const std::string golden = Golden();
+  const std::string long_name = "a-configuration-file-with-a-long-name.cfg";
+  const std::string refused = std::string(kEngaged) + kNoRom;
+  const std::string clash = "Debugger = F10\nShutDown = F9\n";
+  return {
+      {"NoArguments", {}, {}, "", refused + QuitMessage("Kelb.cfg"), 0, {{"Kelb.cfg", golden}}},
+      {"ShortHelp", {"-h"}, {}, kUsage, "", 0, {}},
+      {"LongHelp", {"--help"}, {}, kUsage, "", 0, {}},
+      {"HelpBeforeUnknown", {"-h", "-x"}, {}, kUsage, "", 0, {}},
+      {"UnknownArgument", {"-x"}, {}, "Kelb: syntax error: -x\n", "", 0, {}},
+      {"UnknownBeforeHelp", {"-x", "-h"}, {}, "Kelb: syntax error: -x\n", "", 0, {}},
+      {"OptionsAreCaseSensitive", {"-H"}, {}, "Kelb: syntax error: -H\n", "", 0, {}},
+      {"GluedConfigName", {"--config=my.cfg"}, {}, "Kelb: syntax error: --config=my.cfg\n", "", 0, {}},
+      {"EmptyArgument", {""}, {}, "Kelb: syntax error: \n", "", 0, {}},
+      {"ShortConfigWithoutName", {"-c"}, {}, "Kelb: syntax error: -c\n", "", 0, {}},
+      {"LongConfigWithoutName", {"--config"}, {}, "Kelb: syntax error: --config\n", "", 0, {}},
+      {"ConfigNameThenMissingName", {"-c", "a.cfg", "-c"}, {}, "Kelb: syntax error: -c\n", "", 0, {}},
+      {"ShortConfig", {"-c", "my.cfg"}, {}, "", refused + QuitMessage("my.cfg"), 0, {{"my.cfg", golden}}},
+      {"LongConfig", {"--config", "my.cfg"}, {}, "", refused + QuitMessage("my.cfg"), 0, {{"my.cfg", golden}}},
+      {"LaterConfigWins", {"-c", "a.cfg", "--config", "b.cfg"}, {}, "", refused + QuitMessage("b.cfg"), 0,
+       {{"b.cfg", golden}}},
+      {"LongConfigName", {"-c", long_name}, {}, "", refused + QuitMessage(long_name), 0, {{long_name, golden}}},
+      {"HelpAfterConfigPair", {"-c", "my.cfg", "-h"}, {}, kUsage, "", 0, {}},
+      {"UnknownAfterConfigPair", {"-c", "my.cfg", "-q"}, {}, "Kelb: syntax error: -q\n", "", 0, {}},
+      // The word after "-c" is the name, whatever it looks like.
+      {"HelpTakenAsConfigName", {"-c", "-h"}, {}, "", refused + QuitMessage("-h"), 0, {{"-h", golden}}},
+      {"ConfigReadFromTheNamedFile", {"-c", "my.cfg"}, {{"my.cfg", "DrivePath1 = disk1.img\n"}}, "",
+       refused + QuitMessage("my.cfg"), 0,
+       {{"my.cfg", Replaced(golden, "DrivePath1 = \n", "DrivePath1 = disk1.img\n")}}},
+      {"DefaultFileIgnoredWithAnotherName", {"-c", "my.cfg"}, {{"Kelb.cfg", "RAMSize = 4\n"}}, "",
+       refused + QuitMessage("my.cfg"), 0, {{"Kelb.cfg", "RAMSize = 4\n"}, {"my.cfg", golden}}},
+      {"SettingsWrittenBack", {}, {{"Kelb.cfg", "RAMSize = 2\r\nROMPath2 = old.rom\r\nSkipMemoryTest = 1\r\n"}}, "",
+       refused + QuitMessage("Kelb.cfg"), 0,
+       {{"Kelb.cfg", Replaced(Replaced(Replaced(golden, "RAMSize = 1\n", "RAMSize = 2\n"), "ROMPath2 = \n",
+                                       "ROMPath2 = old.rom\n"),
+                              "SkipMemoryTest = 0\n", "SkipMemoryTest = 1\n")}}},
+      {"ConfigurationError", {}, {{"Kelb.cfg", clash}}, "",
+       "Kelb: error in .cfg file: you cannot assign the same key more than once.\n", 0, {{"Kelb.cfg", clash}}},
+      {"UnknownArgumentReadsNoConfig", {"-x"}, {{"Kelb.cfg", clash}}, "Kelb: syntax error: -x\n", "", 0,
+       {{"Kelb.cfg", clash}}},
+  };
+}
+
+TEST(ShellProgramTest, CommandLinesAndTheirWaysOut) {
+  for (const CommandLineCase& c : CommandLineCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [name, contents] : c.files_before) dir.Write(name, contents);
+    const ProcessResult result = RunProcess(KELB_PROGRAM, c.arguments, dir.path());
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(FolderContents(dir), c.files_after);
+  }
+}
+
+constexpr uint16_t kBranchToSelf = 0x60FE;  // bra.s *
+constexpr uint16_t kIllegal = 0x4AFC;
+
+const char kRomLoaded[] =
+    "Kelb: Loading Kelb.ROM...\n"
+    "Kelb: Kelb.ROM loaded successfully, Mac Plus ROM v 3, 'Loud Harmonicas'.\n";
+
+struct RunningCase {
+  const char* name;
+  std::vector<uint16_t> code;
+  int send_signal;  // sent while the guest runs, 0 for none
+  std::string err_tail;
+  int status;
+};
+
+const std::string kFatal = "Kelb: Fatal Exception: ";
+const std::string kTerminated = "\nKelb cannot continue and will be terminated.\n";
+
+std::vector<RunningCase> RunningCases() {
+  return {
+      // The break signal with the monitor not wanted is the normal end.
+      {"InterruptSignalQuits", {kBranchToSelf}, SIGINT, QuitMessage("Kelb.cfg"), 0},
+      {"TerminationSignal", {kBranchToSelf}, SIGTERM, kFatal + "SIGTERM [termination requested]." + kTerminated, 1},
+      {"HangUpSignal", {kBranchToSelf}, SIGHUP, kFatal + "SIGHUP  [modem hangup]." + kTerminated, 1},
+      {"QuitSignal", {kBranchToSelf}, SIGQUIT, kFatal + "SIGQUIT [quit() requested]." + kTerminated, 1},
+      {"FirstUserSignal", {kBranchToSelf}, SIGUSR1,
+       kFatal + "Sorry, Kelb cannot continue and will be terminated.\n", 1},
+      {"SegmentationFault", {kBranchToSelf}, SIGSEGV,
+       kFatal + "SIGSEGV [general protection fault]." + kTerminated, 1},
+      {"IllegalInstruction", {kIllegal}, 0,
+       "Kelb: Illegal instruction: 4afc at 00400008\n" + kFatal +
+           "The emulated m68k has encountered an illegal instruction.Kelb cannot continue and will be "
+           "terminated.\n",
+       1},
+  };
+}
+
+void PrintTo(const RunningCase& c, std::ostream* os) { *os << c.name; }
+
+class ShellRunningTest : public testing::TestWithParam<RunningCase> {};
+
+TEST_P(ShellRunningTest, EndsWhileTheGuestRuns) {
+  const RunningCase& c = GetParam();
+  TempDir dir;
+  dir.Write("Kelb.ROM", RomImage(c.code));
+  const ProcessResult result =
+      RunProcess(KELB_PROGRAM, {}, dir.path(), "", 20, c.send_signal ? 1.5 : 0, c.send_signal);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.out, "");  // the first run starts without a prompt
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_TRUE(result.err.starts_with(std::string(kEngaged) + kRomLoaded)) << result.err;
+  EXPECT_TRUE(result.err.ends_with(c.err_tail)) << result.err;
+  // The ending messages come once.
+  EXPECT_EQ(result.err.find(c.err_tail), result.err.size() - c.err_tail.size());
+  EXPECT_EQ(dir.Read("Kelb.cfg"), Golden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ShellRunningTest, testing::ValuesIn(RunningCases()),
+                         [](const testing::TestParamInfo<RunningCase>& info) { return info.param.name; });
+
+}  // namespace
