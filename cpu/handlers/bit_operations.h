@@ -90,12 +90,12 @@ namespace m68k_ops {
 
 // The offset and width that an extension word names. The offset is signed (a register offset
 // is its whole value); the width is 1 to 32, 0 and every multiple of 32 meaning 32.
-struct BitFieldSpec {
+struct BitFieldExtent {
   int32_t offset;
   uint32_t width;
 };
 
-M68K_INLINE BitFieldSpec decode_bit_field(uint32_t extension) {
+M68K_INLINE BitFieldExtent decode_bit_field(uint32_t extension) {
   const uint32_t offset_field = (extension >> 6) & 31;
   const uint32_t offset = (extension & 0x800) ? D(offset_field & 7) : offset_field;
   const uint32_t width_field = extension & 31;
@@ -146,11 +146,11 @@ struct MemoryField {
   }
 };
 
-M68K_INLINE MemoryField read_memory_field(uint32_t base, BitFieldSpec spec) {
-  const uint32_t address = base + static_cast<uint32_t>(spec.offset >> 3);
+M68K_INLINE MemoryField read_memory_field(uint32_t base, BitFieldExtent extent) {
+  const uint32_t address = base + static_cast<uint32_t>(extent.offset >> 3);
   const uint32_t high = ReadLong(address);
   const uint32_t low = ReadByte(address + 4);
-  return {address, static_cast<uint32_t>(spec.offset) & 7, spec.width, (uint64_t{high} << 8) | low};
+  return {address, static_cast<uint32_t>(extent.offset) & 7, extent.width, (uint64_t{high} << 8) | low};
 }
 
 // What each instruction does with the field F (w bits, zero-extended): the field written back,
@@ -162,12 +162,12 @@ struct FieldTest {
 };
 struct FieldExtractUnsigned {
   static constexpr FieldResult kind = FieldResult::kRegister;
-  M68K_INLINE static uint32_t value(uint32_t field, BitFieldSpec) { return field; }
+  M68K_INLINE static uint32_t value(uint32_t field, BitFieldExtent) { return field; }
 };
 struct FieldExtractSigned {
   static constexpr FieldResult kind = FieldResult::kRegister;
-  M68K_INLINE static uint32_t value(uint32_t field, BitFieldSpec spec) {
-    const uint32_t sign = 1u << (spec.width - 1);
+  M68K_INLINE static uint32_t value(uint32_t field, BitFieldExtent extent) {
+    const uint32_t sign = 1u << (extent.width - 1);
     return (field ^ sign) - sign;
   }
 };
@@ -175,9 +175,9 @@ struct FieldExtractSigned {
 // field), modulo 2^32.
 struct FieldFindFirstOne {
   static constexpr FieldResult kind = FieldResult::kRegister;
-  M68K_INLINE static uint32_t value(uint32_t field, BitFieldSpec spec) {
-    const uint32_t distance = static_cast<uint32_t>(std::countl_zero(field)) - (32 - spec.width);
-    return static_cast<uint32_t>(spec.offset) + distance;
+  M68K_INLINE static uint32_t value(uint32_t field, BitFieldExtent extent) {
+    const uint32_t distance = static_cast<uint32_t>(std::countl_zero(field)) - (32 - extent.width);
+    return static_cast<uint32_t>(extent.offset) + distance;
   }
 };
 struct FieldChange {
@@ -206,17 +206,17 @@ constexpr bool kFlagsFromInsert = requires { Operation::flags_from_insert; };
 // field is read, the flags stored, and then the field or Dn (bits 14-12) is written. Dn is
 // written last, so it may also name the field's, the offset's or the width's register.
 template <typename Operation, typename Field>
-M68K_INLINE void run_bit_field(uint32_t extension, const Field& field, BitFieldSpec spec) {
+M68K_INLINE void run_bit_field(uint32_t extension, const Field& field, BitFieldExtent extent) {
   const uint32_t register_n = (extension >> 12) & 7;
   const uint32_t value = field.load();
   if constexpr (Operation::kind == FieldResult::kChanged) {
-    const uint32_t inserted = D(register_n) & field_mask(spec.width);
-    const uint32_t changed = Operation::changed(value, inserted) & field_mask(spec.width);
-    set_bit_field_flags(kFlagsFromInsert<Operation> ? changed : value, spec.width);
+    const uint32_t inserted = D(register_n) & field_mask(extent.width);
+    const uint32_t changed = Operation::changed(value, inserted) & field_mask(extent.width);
+    set_bit_field_flags(kFlagsFromInsert<Operation> ? changed : value, extent.width);
     field.store(changed);
   } else {
-    set_bit_field_flags(value, spec.width);
-    if constexpr (Operation::kind == FieldResult::kRegister) D(register_n) = Operation::value(value, spec);
+    set_bit_field_flags(value, extent.width);
+    if constexpr (Operation::kind == FieldResult::kRegister) D(register_n) = Operation::value(value, extent);
   }
 }
 
@@ -228,12 +228,12 @@ struct BitFieldHandlers {
     const uint32_t extension = read_source<F>(opcode);
     if constexpr (F.dst_mode == kModeDreg) {
       const uint32_t n = field3<F.dst_pos>(opcode);
-      const BitFieldSpec spec = decode_bit_field(extension);
-      run_bit_field<Operation>(extension, RegisterField{n, static_cast<uint32_t>(spec.offset) & 31, spec.width}, spec);
+      const BitFieldExtent extent = decode_bit_field(extension);
+      run_bit_field<Operation>(extension, RegisterField{n, static_cast<uint32_t>(extent.offset) & 31, extent.width}, extent);
     } else {
       const uint32_t base = ea_address<F.dst_mode, F.dst_pos, 2>(opcode);
-      const BitFieldSpec spec = decode_bit_field(extension);
-      run_bit_field<Operation>(extension, read_memory_field(base, spec), spec);
+      const BitFieldExtent extent = decode_bit_field(extension);
+      run_bit_field<Operation>(extension, read_memory_field(base, extent), extent);
     }
   }
 };
