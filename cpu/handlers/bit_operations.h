@@ -229,7 +229,8 @@ struct BitFieldHandlers {
     if constexpr (F.dst_mode == kModeDreg) {
       const uint32_t n = field3<F.dst_pos>(opcode);
       const BitFieldExtent extent = decode_bit_field(extension);
-      run_bit_field<Operation>(extension, RegisterField{n, static_cast<uint32_t>(extent.offset) & 31, extent.width}, extent);
+      const RegisterField field{n, static_cast<uint32_t>(extent.offset) & 31, extent.width};
+      run_bit_field<Operation>(extension, field, extent);
     } else {
       const uint32_t base = ea_address<F.dst_mode, F.dst_pos, 2>(opcode);
       const BitFieldExtent extent = decode_bit_field(extension);
