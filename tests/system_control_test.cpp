@@ -677,24 +677,26 @@ TEST(SystemControlTest, StopWaitsUntilABreakRequest) {
   }
 }
 
-// With T1 set before the STOP its trace is due: the trace exception follows at once and the
-// processor does not wait.
-TEST(SystemControlTest, StopWithTraceTakesTheTraceAtOnce) {
-  CpuBench bench;
-  bench.SetSR(0xA700);
-  bench.LoadCode(kP, {0x4E71, 0x4E72, 0xA700});
-  bench.SetPC(kP);
-  StopBreaker guard(true);
-  bench.Step();
-  bench.Step();
-  EXPECT_FALSE(guard.broke());
-  ASSERT_EQ(bench.TakenVector(), 9);
-  const Frame frame = FrameAt(bench, bench.A(7));
-  EXPECT_EQ(frame.sr, 0xA700u);
-  EXPECT_EQ(frame.pc, kP + 6);
-  EXPECT_EQ(frame.format, 0x2024u);
-  EXPECT_EQ(frame.instruction, kP + 2);
-  EXPECT_EQ(m68k_cpu.stopped, 0);
+// With T1 set before the STOP (or T0, since STOP counts as a change of flow) its trace is due:
+// the trace exception follows at once and the processor does not wait.
+TEST(SystemControlTest, StopUnderTraceTakesTheTraceAtOnce) {
+  for (uint16_t sr : {0xA700, 0x6700}) {
+    CpuBench bench;
+    bench.SetSR(sr);
+    bench.LoadCode(kP, {0x4E71, 0x4E72, sr});
+    bench.SetPC(kP);
+    StopBreaker guard(true);
+    bench.Step();
+    bench.Step();
+    EXPECT_FALSE(guard.broke()) << sr;
+    ASSERT_EQ(bench.TakenVector(), 9) << sr;
+    const Frame frame = FrameAt(bench, bench.A(7));
+    EXPECT_EQ(frame.sr, sr);
+    EXPECT_EQ(frame.pc, kP + 6);
+    EXPECT_EQ(frame.format, 0x2024u);
+    EXPECT_EQ(frame.instruction, kP + 2);
+    EXPECT_EQ(m68k_cpu.stopped, 0);
+  }
 }
 
 TEST(SystemControlDeathTest, WordsWithoutAnOperationEndTheProgram) {
