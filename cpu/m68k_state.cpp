@@ -68,7 +68,7 @@ void m68k_set_program_counter(uint32_t address) {
   m68k_cpu.pc_base = address;
   const uint8_t* block = nullptr;
   uint32_t block_size = 0;
-  if (HostBlockOf(host, &block, &block_size) && block_size >= kM68kMaxInstructionBytes) {
+  if (FetchBlockOf(address, &block, &block_size) && block_size >= kM68kMaxInstructionBytes) {
     const uintptr_t span = block_size - kM68kMaxInstructionBytes + 1;
     if (reinterpret_cast<uintptr_t>(host) - reinterpret_cast<uintptr_t>(block) < span) {
       m68k_cpu.fetch_base = host;

@@ -177,17 +177,17 @@ uint32_t PeekByte(uint32_t address) {
   return bank == &IoBank ? 0 : bank->ReadByte(address);
 }
 
-bool HostBlockOf(const uint8_t* pointer, const uint8_t** start, uint32_t* size) {
-  const uintptr_t p = reinterpret_cast<uintptr_t>(pointer);
-  if (RamBase && p - reinterpret_cast<uintptr_t>(RamBase) < RamSize) {
-    *start = RamBase;
-    *size = RamSize;
-    return true;
-  }
-  if (p - reinterpret_cast<uintptr_t>(RomImage) < kRomSize) {
+bool FetchBlockOf(uint32_t address, const uint8_t** start, uint32_t* size) {
+  const MemoryBank* bank = BankOf(address);
+  if (bank == &RomBank || bank == &OverlayRomBank) {
     *start = RomImage;
     *size = kRomSize;
     return true;
   }
-  return false;
+  if (!RamBase) return false;
+  *start = RamBase;
+  // The overlay shows only the first megabyte of RAM; every other address without a block of
+  // its own fetches from RAM.
+  *size = bank == &OverlayRamBank && RamSize > OverlayRamBankMask ? OverlayRamBankMask + 1 : RamSize;
+  return true;
 }

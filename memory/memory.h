@@ -147,6 +147,7 @@ uint32_t PeekLong(uint32_t address);
 uint32_t PeekWord(uint32_t address);
 uint32_t PeekByte(uint32_t address);
 
-// The host block (guest RAM or the ROM image) that holds a host pointer: its start and size, or
-// false when the pointer lies in neither.
-bool HostBlockOf(const uint8_t* pointer, const uint8_t** start, uint32_t* size);
+// The host block through which the instruction stream at a guest address runs: the start and
+// size of the host memory that the address's bank maps linearly (guest RAM as the bank sees it,
+// or the ROM image); false when there is none.
+bool FetchBlockOf(uint32_t address, const uint8_t** start, uint32_t* size);

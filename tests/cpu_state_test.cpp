@@ -7,6 +7,7 @@
 #include "cpu/m68k.h"
 #include "cpu_bench.h"
 #include "memory/ram_rom.h"
+#include "memory_fixture.h"
 
 namespace {
 
@@ -242,3 +243,27 @@ TEST_F(MachineResetTest, LoadsTheRomVectorsAndKeepsTheRegisters) {
 }
 
 }  // namespace
+
+// The overlay shows only the first megabyte of RAM at 0x600000: code that runs off its end
+// fetches what the guest sees next, not the RAM behind the first megabyte.
+TEST(CpuFetchWindowTest, OverlayRamEndsAfterItsMegabyte) {
+  MacMemory memory(0x400000);
+  CpuBench& bench = memory.bench();
+  uint8_t* ram = memory.ram();
+  auto put = [ram](uint32_t offset, std::initializer_list<uint16_t> words) {
+    for (uint16_t word : words) {
+      StoreBig16(ram + offset, word);
+      offset += 2;
+    }
+  };
+  put(0xFFFFC, {0x7001, 0x7202});   // MOVEQ #1,D0; MOVEQ #2,D1 at 0x6FFFFC
+  put(0x100000, {0x7609});          // what lies behind the megabyte: must not run
+  put(0x000000, {0x7603, 0x4E72});  // 0x700000 is unmapped, which fetches from RAM offset 0
+  bench.SetPC(0x6FFFFC);
+  bench.Step();
+  bench.Step();
+  bench.Step();
+  EXPECT_EQ(bench.D(0), 1u);
+  EXPECT_EQ(bench.D(1), 2u);
+  EXPECT_EQ(bench.D(3), 3u);
+}
