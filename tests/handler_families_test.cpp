@@ -64,4 +64,32 @@ TEST(HandlerFamiliesTest, ListsTheFamiliesStillToBeWritten) {
   }
 }
 
+// The handlers of the data-movement, MOVEM and MOVEP families are the same in every build.
+TEST(HandlerFamiliesTest, DataMovementHandlersInEveryBuild) {
+  m68k_decode_definitions();
+  m68k_share_handlers();
+  uint32_t models[kMnemonicIdLimit] = {};
+  for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
+    const m68k_opcode_info& info = m68k_opcode_table[opcode];
+    if (info.mnemonic_id != 0 && info.share_with == -1) ++models[info.mnemonic_id];
+  }
+  const struct {
+    uint8_t id;
+    uint32_t handlers;
+    bool movem_or_movep;
+  } expected[] = {
+      {MN_MOVE, 88 + 96 + 96 + 1, false}, {MN_MOVEA, 24, false}, {MN_LEA, 7, false},    {MN_PEA, 7, false},
+      {MN_EXG, 3, false},                 {MN_SWAP, 1, false},   {MN_EXT, 3, false},    {MN_CLR, 24, false},
+      {MN_TST, 35, false},                {MN_MVMLE, 12, true},  {MN_MVMEL, 16, true},  {MN_MVPRM, 2, true},
+      {MN_MVPMR, 2, true},
+  };
+  uint32_t data_movement = 0, movem_movep = 0;
+  for (const auto& family : expected) {
+    EXPECT_EQ(models[family.id], family.handlers) << MnemonicName(family.id);
+    (family.movem_or_movep ? movem_movep : data_movement) += models[family.id];
+  }
+  EXPECT_EQ(data_movement, 385u);
+  EXPECT_EQ(movem_movep, 32u);
+}
+
 }  // namespace
