@@ -165,9 +165,8 @@ M68K_INLINE uint32_t read_operand(uint32_t opcode) {
   else if constexpr (Mode == kModeAipi) {
     // The register steps once the operand has been read.
     const uint32_t n = field3<Pos>(opcode);
-    const uint32_t address = A(n);
-    const uint32_t value = read_memory<Z>(address);
-    A(n) = address + address_step<Z>(n);
+    const uint32_t value = read_memory<Z>(A(n));
+    A(n) += address_step<Z>(n);
     return value;
   } else if constexpr (is_memory_mode(Mode)) return read_memory<Z>(ea_address<Mode, Pos, Z>(opcode));
   else if constexpr (Mode == kModeImmd) return fetch_immediate<Z>();
