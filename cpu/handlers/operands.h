@@ -95,7 +95,8 @@ M68K_INLINE void write_dreg(uint32_t n, uint32_t value) {
   else D(n) = (D(n) & ~kMask<Z>) | (value & kMask<Z>);
 }
 
-// The step of (An)+ and -(An) for an operand of size Z.
+// The step of (An)+ and -(An) for an operand of size Z: a byte moves A7 by 2 (the values of
+// m68k_byte_steps), so that the stack pointer stays even.
 template <int Z>
 M68K_INLINE uint32_t address_step(uint32_t n) {
   if constexpr (Z == 0) return n == 7 ? 2 : 1;
@@ -161,7 +162,13 @@ template <int Mode, int Pos, int Kind, int Z>
 M68K_INLINE uint32_t read_operand(uint32_t opcode) {
   if constexpr (Mode == kModeDreg) return D(field3<Pos>(opcode)) & kMask<Z>;
   else if constexpr (Mode == kModeAreg) return A(field3<Pos>(opcode)) & kMask<Z>;
-  else if constexpr (is_memory_mode(Mode)) return read_memory<Z>(ea_address<Mode, Pos, Z>(opcode));
+  else if constexpr (Mode == kModeAipi) {
+    // The register steps once the operand has been read.
+    const uint32_t n = field3<Pos>(opcode);
+    const uint32_t value = read_memory<Z>(A(n));
+    A(n) += address_step<Z>(n);
+    return value;
+  } else if constexpr (is_memory_mode(Mode)) return read_memory<Z>(ea_address<Mode, Pos, Z>(opcode));
   else if constexpr (Mode == kModeImmd) return fetch_immediate<Z>();
   else if constexpr (Mode == kModeExt8) return m68k_fetch_byte();
   else if constexpr (Mode == kModeExt16) return m68k_fetch_word();
@@ -194,6 +201,9 @@ struct Location {
   }
 };
 
+// Takes the operand's extension words and address; an (An)+ register steps here already, so a
+// written operand steps before the flags and the write, and a read-modify-write operand is
+// written at the address it was read from.
 template <int Mode, int Pos, int Z>
 M68K_INLINE Location<Mode, Z> locate(uint32_t opcode) {
   if constexpr (Mode == kModeDreg || Mode == kModeAreg) return {field3<Pos>(opcode)};
