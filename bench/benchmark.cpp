@@ -1,5 +1,7 @@
 // The processor benchmark: the shared integer workload natively on the host and on each build's
-// processor through its real execution loop, with the median of several repetitions.
+// processor through its real execution loop, with the median of several repetitions. Each
+// repetition times the native workload right before the emulated one, so that the ratio compares
+// runs made in the same state of the machine.
 //
 //   kelb_benchmark [repetitions]
 #include <sys/resource.h>
@@ -7,13 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-extern "C" unsigned int run_workload(void);
 
 namespace {
 
@@ -38,21 +37,12 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double NativeSeconds(int repetitions) {
-  std::vector<double> times;
-  volatile unsigned sink = 0;
-  for (int i = 0; i < repetitions; ++i) {
-    const auto begin = std::chrono::steady_clock::now();
-    sink = sink + run_workload();
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-  }
-  return Median(times);
-}
-
 struct EmulatedResult {
   bool ok = false;
   unsigned long instructions = 0;
   double seconds = 0;
+  double native_seconds = 0;
+  double ratio = 0;
   unsigned checksum = 0;
   long peak_kb = 0;
 };
@@ -72,12 +62,14 @@ EmulatedResult RunBuild(const Build& build, int repetitions) {
   }
   close(pipe_fds[1]);
   FILE* output = fdopen(pipe_fds[0], "r");
-  std::vector<double> times;
+  std::vector<double> times, native_times, ratios;
   unsigned long instructions = 0;
   unsigned checksum = 0;
-  double seconds = 0;
-  while (std::fscanf(output, "%lu %lf %x", &instructions, &seconds, &checksum) == 3) {
+  double seconds = 0, native = 0;
+  while (std::fscanf(output, "%lu %lf %x %lf", &instructions, &seconds, &checksum, &native) == 4) {
     times.push_back(seconds);
+    native_times.push_back(native);
+    ratios.push_back(seconds / native);
     result.instructions = instructions;
     result.checksum = checksum;
   }
@@ -87,6 +79,8 @@ EmulatedResult RunBuild(const Build& build, int repetitions) {
   wait4(pid, &status, 0, &usage);
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !times.empty();
   result.seconds = times.empty() ? 0 : Median(times);
+  result.native_seconds = native_times.empty() ? 0 : Median(native_times);
+  result.ratio = ratios.empty() ? 0 : Median(ratios);
   result.peak_kb = usage.ru_maxrss;
   return result;
 }
@@ -95,10 +89,9 @@ EmulatedResult RunBuild(const Build& build, int repetitions) {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const double native = NativeSeconds(repetitions);
-  std::printf("workload: ROUNDS=400, median of %d runs; native %.4f s\n\n", repetitions, native);
-  std::printf("%-8s %12s %9s %8s %10s %-9s %8s %9s\n", "build", "instructions", "seconds", "MIPS", "checksum",
-              "expected", "x native", "peak MB");
+  std::printf("workload: ROUNDS=400, median of %d runs\n\n", repetitions);
+  std::printf("%-8s %12s %9s %8s %10s %-9s %9s %8s %9s\n", "build", "instructions", "seconds", "MIPS",
+              "checksum", "expected", "native s", "x native", "peak MB");
   bool all_ok = true;
   for (const Build& build : kBuilds) {
     const EmulatedResult r = RunBuild(build, repetitions);
@@ -109,9 +102,9 @@ int main(int argc, char** argv) {
     }
     const bool expected = r.checksum == kExpectedChecksum;
     all_ok = all_ok && expected;
-    std::printf("%-8s %12lu %9.4f %8.1f   %08x %-9s %8.1f %9.1f\n", build.name, r.instructions, r.seconds,
-                r.instructions / r.seconds / 1e6, r.checksum, expected ? "yes" : "NO", r.seconds / native,
-                r.peak_kb / 1024.0);
+    std::printf("%-8s %12lu %9.4f %8.1f   %08x %-9s %9.4f %8.1f %9.1f\n", build.name, r.instructions,
+                r.seconds, r.instructions / r.seconds / 1e6, r.checksum, expected ? "yes" : "NO", r.native_seconds,
+                r.ratio, r.peak_kb / 1024.0);
   }
   return all_ok ? 0 : 1;
 }

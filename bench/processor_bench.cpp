@@ -1,5 +1,7 @@
 // Runs a guest program on this build's processor through the real execution loop and reports,
-// for each repetition, the instructions executed, the seconds taken and the checksum:
+// for each repetition, the instructions executed, the seconds taken, the checksum and the
+// seconds the same workload takes natively, measured right before it so that both see the
+// machine in the same state:
 //
 //   <build>_processor_bench <program.bin> <program.sym> <repetitions>
 //
@@ -24,6 +26,8 @@
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
 #include "shell/monitor.h"
+
+extern "C" unsigned int run_workload(void);
 
 namespace {
 
@@ -67,10 +71,17 @@ void PrepareRun(const std::vector<uint8_t>& program, uint32_t start) {
 
 // The execution loop runs until a break request; a watcher ends the run once the guest has
 // stopped, as a hot key would.
+double NativeRun() {
+  static volatile unsigned sink;
+  const auto begin = std::chrono::steady_clock::now();
+  sink = sink + run_workload();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
 double TimedRun() {
   std::atomic<bool> done{false};
   std::thread watcher([&done] {
-    while (!(m68k_special_flags() & m68k_sf_stopped)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (!(m68k_special_flags() & m68k_sf_stopped)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m68k_set_special_flags(m68k_sf_leave);
     done = true;
   });
@@ -101,11 +112,12 @@ int main(int argc, char** argv) {
   m68k_build_handler_table();
   DebuggerFlag = 1;
   for (int run = 0; run < repetitions; ++run) {
+    const double native = NativeRun();
     PrepareRun(program, symbols["_start"]);
     const uint32_t counted_before = InstructionsSinceTick;
     const double seconds = TimedRun();
     const uint32_t instructions = InstructionsSinceTick - counted_before;
-    std::printf("%u %.6f %08x\n", instructions, seconds, ReadLong(symbols["result"]));
+    std::printf("%u %.6f %08x %.6f\n", instructions, seconds, ReadLong(symbols["result"]), native);
     std::fflush(stdout);
   }
   return 0;

@@ -8,16 +8,36 @@
 KeyEventRing KeyEventQueue;
 std::atomic<uint32_t> ResetRequested;
 std::atomic<uint32_t> PendingHostTicks;
+std::atomic<uint32_t> HostWorkPending;
+
+namespace {
+
+void MarkHostWork() { HostWorkPending.store(1, std::memory_order_release); }
+
+}  // namespace
 
 bool QueueKeyEvent(const KeyEvent& event) {
   const uint32_t write = KeyEventQueue.write.load(std::memory_order_relaxed);
   if (write - KeyEventQueue.read.load(std::memory_order_acquire) >= KeyEventRing::kCapacity) return false;
   KeyEventQueue.events[write % KeyEventRing::kCapacity] = event;
   KeyEventQueue.write.store(write + 1, std::memory_order_release);
+  MarkHostWork();
   return true;
 }
 
+void RecordResetRequest() {
+  ResetRequested.store(1, std::memory_order_relaxed);
+  MarkHostWork();
+}
+
+void RecordHostTick() {
+  PendingHostTicks.fetch_add(1, std::memory_order_relaxed);
+  MarkHostWork();
+}
+
 void PerformRecordedHostWork() {
+  // Cleared before the words are read: work recorded meanwhile marks itself again.
+  HostWorkPending.exchange(0, std::memory_order_acquire);
   for (;;) {
     const uint32_t read = KeyEventQueue.read.load(std::memory_order_relaxed);
     if (read == KeyEventQueue.write.load(std::memory_order_acquire)) break;

@@ -24,18 +24,20 @@ extern KeyEventRing KeyEventQueue;
 extern std::atomic<uint32_t> ResetRequested;
 extern std::atomic<uint32_t> PendingHostTicks;
 
-// Appends an event; an event that finds the queue full is dropped. Safe in a signal handler.
+// 1 once any recorder has recorded something that RunPendingHostWork has not yet looked at: the
+// execution loop tests this one word before every instruction instead of the three above.
+extern std::atomic<uint32_t> HostWorkPending;
+
+// The recorders. Each is safe in a signal handler: it writes its own word, then marks the work.
+// An event that finds the queue full is dropped.
 bool QueueKeyEvent(const KeyEvent& event);
+void RecordResetRequest();
+void RecordHostTick();
 
 void PerformRecordedHostWork();
 
-inline bool HostWorkRecorded() {
-  return KeyEventQueue.read.load(std::memory_order_relaxed) != KeyEventQueue.write.load(std::memory_order_acquire) ||
-         ResetRequested.load(std::memory_order_relaxed) != 0 || PendingHostTicks.load(std::memory_order_relaxed) != 0;
-}
-
 // Called before every instruction of the execution loop and in the STOP wait.
 inline void RunPendingHostWork() {
-  if (HostWorkRecorded()) [[unlikely]]
+  if (HostWorkPending.load(std::memory_order_relaxed)) [[unlikely]]
     PerformRecordedHostWork();
 }

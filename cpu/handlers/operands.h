@@ -150,7 +150,8 @@ M68K_INLINE uint32_t fetch_immediate() {
 template <int Kind, int Pos>
 M68K_INLINE uint32_t field_value(uint32_t opcode) {
   if constexpr (Kind == kKindImmediate8) return sext8(opcode >> Pos);
-  else if constexpr (Kind == kKindQuick) return static_cast<uint32_t>(m68k_quick_values[(opcode >> Pos) & 7]);
+  // The value of m68k_quick_values for the field, computed so the compiler knows it is 1 to 8.
+  else if constexpr (Kind == kKindQuick) return (((opcode >> Pos) - 1) & 7) + 1;
   else if constexpr (Kind == kKindTrap) return (opcode >> Pos) & 15;
   else if constexpr (Kind == kKindBreakpoint) return (opcode >> Pos) & 7;
   else return (opcode >> Pos) & 63;
