@@ -90,49 +90,49 @@ inline const MemoryBank* BankOf(uint32_t address) { return CurrentMap[address >>
 // inlined; every other bank answers through its record.
 inline uint32_t ReadLong(uint32_t address) {
   const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) {
+  if (bank == &RamBank) [[likely]] {
     uint32_t offset = address & RamBankMask;
-    if (offset <= RamBankLongLimit) return LoadBig32(RamBankBase + offset);
+    if (offset <= RamBankLongLimit) [[likely]] return LoadBig32(RamBankBase + offset);
   }
   return bank->ReadLong(address);
 }
 
 inline uint32_t ReadWord(uint32_t address) {
   const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) {
+  if (bank == &RamBank) [[likely]] {
     uint32_t offset = address & RamBankMask;
-    if (offset <= RamBankWordLimit) return LoadBig16(RamBankBase + offset);
+    if (offset <= RamBankWordLimit) [[likely]] return LoadBig16(RamBankBase + offset);
   }
   return bank->ReadWord(address);
 }
 
 inline uint32_t ReadByte(uint32_t address) {
   const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) return RamBankBase[address & RamBankMask];
+  if (bank == &RamBank) [[likely]] return RamBankBase[address & RamBankMask];
   return bank->ReadByte(address);
 }
 
 inline void WriteLong(uint32_t address, uint32_t value) {
   const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) {
+  if (bank == &RamBank) [[likely]] {
     uint32_t offset = address & RamBankMask;
-    if (offset <= RamBankLongLimit) return StoreBig32(RamBankBase + offset, value);
+    if (offset <= RamBankLongLimit) [[likely]] return StoreBig32(RamBankBase + offset, value);
   }
   bank->WriteLong(address, value);
 }
 
 inline void WriteWord(uint32_t address, uint32_t value) {
   const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) {
+  if (bank == &RamBank) [[likely]] {
     uint32_t offset = address & RamBankMask;
-    if (offset <= RamBankWordLimit) return StoreBig16(RamBankBase + offset, value);
+    if (offset <= RamBankWordLimit) [[likely]] return StoreBig16(RamBankBase + offset, value);
   }
   bank->WriteWord(address, value);
 }
 
 inline void WriteByte(uint32_t address, uint32_t value) {
   const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) {
+  if (bank == &RamBank) [[likely]] {
     RamBankBase[address & RamBankMask] = static_cast<uint8_t>(value);
     return;
   }
