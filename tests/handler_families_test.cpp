@@ -41,26 +41,73 @@ std::set<uint32_t> MnemonicsWithHandlers() {
   return ids;
 }
 
-// Families whose handlers are complete.
-constexpr uint8_t kFinishedFamilies[] = {MN_MOVE, MN_MOVEA, MN_LEA,   MN_PEA,   MN_EXG,   MN_SWAP, MN_EXT,
-                                         MN_CLR,  MN_TST,   MN_MVMLE, MN_MVMEL, MN_MVPRM, MN_MVPMR};
+// The floating-point families, which the 68881 emulation will supply.
+const std::set<uint32_t> kFloatingPointFamilies = {MN_FPP,   MN_FDBcc, MN_FScc,    MN_FTRAPcc,
+                                                   MN_FBcc,  MN_FSAVE, MN_FRESTORE};
 
 TEST(HandlerFamiliesTest, ListsTheFamiliesStillToBeWritten) {
   const std::set<uint32_t> ids = MnemonicsWithHandlers();
   std::string remaining;
-  int remaining_count = 0;
+  std::set<uint32_t> remaining_ids;
   for (uint32_t id : ids) {
     if (kImplemented[id]) continue;
     remaining += ' ';
     remaining += MnemonicName(id);
-    ++remaining_count;
+    remaining_ids.insert(id);
   }
-  std::printf("[ families ] %s: %zu with handlers, %d remaining:%s\n", KELB_VARIANT, ids.size(), remaining_count,
-              remaining.c_str());
+  std::printf("[ families ] %s: %zu with handlers, %zu remaining:%s\n", KELB_VARIANT, ids.size(),
+              remaining_ids.size(), remaining.c_str());
+  // Every integer family is written; only the floating-point ones remain, in the build that has them.
+  std::set<uint32_t> expected;
+  if (KELB_FPU_68881) expected = kFloatingPointFamilies;
+  EXPECT_EQ(remaining_ids, expected);
+}
 
-  for (uint8_t id : kFinishedFamilies) {
-    EXPECT_TRUE(ids.count(id)) << MnemonicName(id) << " has no handler in this build";
-    EXPECT_TRUE(kImplemented[id]) << MnemonicName(id) << " is not implemented";
+// How many handlers each group of instruction families has in this build.
+TEST(HandlerFamiliesTest, HandlersPerGroupOfFamilies) {
+  m68k_decode_definitions();
+  m68k_share_handlers();
+  uint32_t models[kMnemonicIdLimit] = {};
+  for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
+    const m68k_opcode_info& info = m68k_opcode_table[opcode];
+    if (info.mnemonic_id != 0 && info.share_with == -1) ++models[info.mnemonic_id];
+  }
+  const bool full = KELB_CPU_68020;
+  const struct {
+    const char* group;
+    std::set<uint8_t> ids;
+    uint32_t handlers;
+  } groups[] = {
+      {"add, subtract, compare, negate",
+       {MN_ADD, MN_ADDA, MN_ADDX, MN_SUB, MN_SUBA, MN_SUBX, MN_CMP, MN_CMPA, MN_CMPM, MN_NEG, MN_NEGX},
+       412},
+      {"multiply and divide", {MN_MULU, MN_MULS, MN_DIVU, MN_DIVS, MN_MULL, MN_DIVL}, full ? 66u : 44u},
+      {"decimal", {MN_ABCD, MN_SBCD, MN_NBCD, MN_PACK, MN_UNPK}, full ? 16u : 12u},
+      {"logical", {MN_AND, MN_OR, MN_EOR, MN_NOT}, 228},
+      {"shifts and rotates",
+       {MN_ASR, MN_ASL, MN_LSR, MN_LSL, MN_ROL, MN_ROR, MN_ROXL, MN_ROXR, MN_ASRW, MN_ASLW, MN_LSRW, MN_LSLW,
+        MN_ROLW, MN_RORW, MN_ROXLW, MN_ROXRW},
+       104},
+      {"bit operations and bit fields",
+       {MN_BTST, MN_BCHG, MN_BCLR, MN_BSET, MN_TAS, MN_BFTST, MN_BFEXTU, MN_BFCHG, MN_BFEXTS, MN_BFCLR, MN_BFFFO,
+        MN_BFSET, MN_BFINS},
+       full ? 146u : 90u},
+      {"conditional", {MN_Bcc, MN_BSR, MN_DBcc, MN_Scc, MN_TRAPcc}, full ? 240u : 192u},
+      {"subroutine, trap and system control",
+       {MN_JMP, MN_JSR, MN_RTS, MN_RTD, MN_RTR, MN_RTE, MN_TRAP, MN_TRAPV, MN_LINK, MN_UNLK, MN_NOP, MN_RESET,
+        MN_STOP, MN_MVR2USP, MN_MVUSP2R, MN_MOVEC2, MN_MOVE2C, MN_MVSR2, MN_MV2SR, MN_ORSR, MN_ANDSR, MN_EORSR,
+        MN_BKPT},
+       full ? 75u : 73u},
+      {"bounds, compare-and-swap, MOVES, module calls",
+       {MN_CHK, MN_CHK2, MN_CAS, MN_CAS2, MN_MOVES, MN_CALLM, MN_RTM},
+       full ? 96u : 22u},
+      {"floating point", {MN_FPP, MN_FDBcc, MN_FScc, MN_FTRAPcc, MN_FBcc, MN_FSAVE, MN_FRESTORE},
+       KELB_FPU_68881 ? 40u : 0u},
+  };
+  for (const auto& group : groups) {
+    uint32_t handlers = 0;
+    for (uint8_t id : group.ids) handlers += models[id];
+    EXPECT_EQ(handlers, group.handlers) << group.group;
   }
 }
 

@@ -1,0 +1,51 @@
+// A real compiled program end to end: the shared integer workload (sieve, CRC-32, sorting,
+// matrix multiply, recursion, division, strings), compiled for the guest by the cross compiler,
+// runs through the execution loop and leaves the checksum a correct processor computes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "cpu_bench.h"
+#include "shell/monitor.h"
+
+namespace {
+
+constexpr uint32_t kChecksumOf40Rounds = 0x4b49fab8;
+
+// The execution loop runs until a break request; once the guest has stopped, the break comes as
+// from a hot key.
+void RunUntilTheGuestStops() {
+  std::atomic<bool> timed_out{false};
+  std::thread watcher([&timed_out] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!(m68k_special_flags() & m68k_sf_stopped)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        timed_out = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    m68k_set_special_flags(m68k_sf_leave);
+  });
+  DebuggerFlag = 1;
+  m68k_run();
+  watcher.join();
+  DebuggerFlag = 0;
+  EXPECT_FALSE(timed_out) << "the workload did not stop";
+}
+
+TEST(WorkloadTest, CompiledProgramComputesTheExpectedChecksum) {
+  // The 68010-class build runs the program compiled for the 68000.
+  const GuestProgram& program = GuestProgram::Get(KELB_CPU_68020 ? "workload_68020" : "workload_68000");
+  CpuBench bench;
+  bench.Load(program);
+  bench.SetPC(program.Address("_start"));
+  RunUntilTheGuestStops();
+  EXPECT_EQ(bench.Read32(program.Address("result")), kChecksumOf40Rounds);
+  EXPECT_EQ(m68k_cpu.stopped, 0);  // the break ended the STOP
+  EXPECT_EQ(bench.A(7), 0x00F00000u);  // back at the top of the stack the program set up
+}
+
+}  // namespace
