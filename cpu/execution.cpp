@@ -94,13 +94,17 @@ void m68k_go(uint32_t argument) {
   --m68k_go_depth;
 }
 
+// Each step performs the recorded host work, counts the instruction, executes it and serves the
+// special flags. The work check of a step is made together with the flag test of the step before
+// it, which is the same point between two instructions and saves the common path a test.
 void m68k_run() {
+  RunPendingHostWork();
   for (;;) {
-    RunPendingHostWork();
     InstructionTick();
     execute_one_instruction();
-    if (m68k_special_flags() != 0) [[unlikely]] {
-      if (serve_special_flags(StepKind::kRun)) return;
+    if ((m68k_special_flags() | HostWorkPending.load(std::memory_order_relaxed)) != 0) [[unlikely]] {
+      if (m68k_special_flags() != 0 && serve_special_flags(StepKind::kRun)) return;
+      RunPendingHostWork();
     }
   }
 }
