@@ -63,29 +63,39 @@ void m68k_unpack_sr() {
   else m68k_clear_special_flags(m68k_sf_trace | m68k_sf_trace_due);
 }
 
+namespace {
+
+void fetch_from(uint8_t* host, const uint8_t* block, uintptr_t span) {
+  m68k_cpu.fetch_base = host;
+  m68k_cpu.fetch_pointer = host;
+  m68k_cpu.fetch_window_start = block;
+  m68k_cpu.fetch_window_span = span;
+}
+
+}  // namespace
+
 void m68k_set_program_counter(uint32_t address) {
-  uint8_t* host = HostAddressOf(address);
   m68k_cpu.pc_base = address;
+  // Jumps and returns within RAM, the common case, need no bank operation: the RAM bank maps
+  // the whole of guest RAM linearly.
+  if (BankOf(address) == &RamBank && RamSize >= kM68kMaxInstructionBytes) {
+    const uint32_t offset = address & RamBankMask;
+    const uint32_t span = RamSize - kM68kMaxInstructionBytes + 1;
+    if (offset < span) return fetch_from(RamBankBase + offset, RamBankBase, span);
+  }
+  uint8_t* host = HostAddressOf(address);
   const uint8_t* block = nullptr;
   uint32_t block_size = 0;
   if (FetchBlockOf(address, &block, &block_size) && block_size >= kM68kMaxInstructionBytes) {
     const uintptr_t span = block_size - kM68kMaxInstructionBytes + 1;
-    if (reinterpret_cast<uintptr_t>(host) - reinterpret_cast<uintptr_t>(block) < span) {
-      m68k_cpu.fetch_base = host;
-      m68k_cpu.fetch_pointer = host;
-      m68k_cpu.fetch_window_start = block;
-      m68k_cpu.fetch_window_span = span;
-      return;
-    }
+    if (reinterpret_cast<uintptr_t>(host) - reinterpret_cast<uintptr_t>(block) < span)
+      return fetch_from(host, block, span);
   }
   // Near the end of a block: one instruction runs from a copy of what the guest sees there, and
   // the next fetch maps the PC again.
   for (uint32_t i = 0; i < kM68kMaxInstructionBytes; ++i)
     g_fetch_bounce[i] = static_cast<uint8_t>(PeekByte(address + i));
-  m68k_cpu.fetch_base = g_fetch_bounce;
-  m68k_cpu.fetch_pointer = g_fetch_bounce;
-  m68k_cpu.fetch_window_start = g_fetch_bounce;
-  m68k_cpu.fetch_window_span = 1;
+  fetch_from(g_fetch_bounce, g_fetch_bounce, 1);
 }
 
 int m68k_test_condition_checked(uint32_t) {
