@@ -78,31 +78,27 @@ struct M68kFamily<MN_MULS> {
 
 // DIVU.W and DIVS.W: a zero divisor enters vector 5 after the operand's side effects, with the
 // opcode's address in the frame and no register or flag changed.
-template <>
-struct M68kFamily<MN_DIVU> {
+namespace m68k_muldiv {
+
+template <bool Signed>
+struct WordDivision {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    using namespace m68k_ops;
     const uint32_t instruction_address = opcode_address();
     const uint32_t divisor = read_source<F>(opcode);
     if (divisor == 0) [[unlikely]] return m68k_take_exception(5, instruction_address);
-    m68k_muldiv::divide_unsigned_word(field3<F.dst_pos>(opcode), divisor);
+    if constexpr (Signed) divide_signed_word(field3<F.dst_pos>(opcode), divisor);
+    else divide_unsigned_word(field3<F.dst_pos>(opcode), divisor);
   }
 };
 
+}  // namespace m68k_muldiv
+
 template <>
-struct M68kFamily<MN_DIVS> {
-  static constexpr bool implemented = true;
-  template <M68kForm F>
-  static void run(uint32_t opcode) {
-    using namespace m68k_ops;
-    const uint32_t instruction_address = opcode_address();
-    const uint32_t divisor = read_source<F>(opcode);
-    if (divisor == 0) [[unlikely]] return m68k_take_exception(5, instruction_address);
-    m68k_muldiv::divide_signed_word(field3<F.dst_pos>(opcode), divisor);
-  }
-};
+struct M68kFamily<MN_DIVU> : m68k_muldiv::WordDivision<false> {};
+template <>
+struct M68kFamily<MN_DIVS> : m68k_muldiv::WordDivision<true> {};
 
 // MULU.L and MULS.L: the extension word comes first (the first operand), then the effective
 // address's own words; the core does the arithmetic.

@@ -279,30 +279,29 @@ struct M68kFamily<MN_MVUSP2R> {
   }
 };
 
-// MOVEC Rc,Rn: the extension word names the general register (bits 15-12) and the control
-// register (bits 11-0).
-template <>
-struct M68kFamily<MN_MOVEC2> {
+// MOVEC Rc,Rn and MOVEC Rn,Rc: the extension word names the general register (bits 15-12) and
+// the control register (bits 11-0).
+namespace m68k_system {
+
+template <bool ToControl>
+struct Movec {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     if (!m68k_ops::supervisor_or_trap()) return;
     const uint32_t extension = m68k_fetch_word();
-    m68k_read_control_reg(extension & 0x0FFF, m68k_cpu.da_regs[extension >> 12]);
+    uint32_t& general = m68k_cpu.da_regs[extension >> 12];
+    if constexpr (ToControl) m68k_write_control_reg(extension & 0x0FFF, general);
+    else m68k_read_control_reg(extension & 0x0FFF, general);
   }
 };
 
-// MOVEC Rn,Rc.
+}  // namespace m68k_system
+
 template <>
-struct M68kFamily<MN_MOVE2C> {
-  static constexpr bool implemented = true;
-  template <M68kForm F>
-  static void run(uint32_t) {
-    if (!m68k_ops::supervisor_or_trap()) return;
-    const uint32_t extension = m68k_fetch_word();
-    m68k_write_control_reg(extension & 0x0FFF, m68k_cpu.da_regs[extension >> 12]);
-  }
-};
+struct M68kFamily<MN_MOVEC2> : m68k_system::Movec<false> {};
+template <>
+struct M68kFamily<MN_MOVE2C> : m68k_system::Movec<true> {};
 
 // MOVE from SR (privileged) and MOVE from CCR (the SR's low byte with a high byte of 0): a word
 // written to the destination, which is not read.
