@@ -69,21 +69,15 @@ struct M68kFamily<MN_MVMEL> {
     const auto load = [](uint32_t address, uint32_t r) [[gnu::always_inline]] {
       m68k_cpu.da_regs[r] = sext<Z>(read_memory<Z>(address));
     };
-    if constexpr (F.dst_mode == kModeAipi) {
-      const uint32_t n = field3<F.dst_pos>(opcode);
-      uint32_t address = A(n);
-      movem_walk<false>(mask, [&](uint32_t r) [[gnu::always_inline]] {
-        load(address, r);
-        address += step;
-      });
-      A(n) = address;
-    } else {
-      uint32_t address = ea_address<F.dst_mode, F.dst_pos, Z>(opcode);
-      movem_walk<false>(mask, [&](uint32_t r) [[gnu::always_inline]] {
-        load(address, r);
-        address += step;
-      });
-    }
+    constexpr bool post_increment = F.dst_mode == kModeAipi;
+    uint32_t address;
+    if constexpr (post_increment) address = A(field3<F.dst_pos>(opcode));
+    else address = ea_address<F.dst_mode, F.dst_pos, Z>(opcode);
+    movem_walk<false>(mask, [&](uint32_t r) [[gnu::always_inline]] {
+      load(address, r);
+      address += step;
+    });
+    if constexpr (post_increment) A(field3<F.dst_pos>(opcode)) = address;
   }
 };
 
