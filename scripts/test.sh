@@ -11,7 +11,8 @@ cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$here/build" -j "$jobs"
 ctest --test-dir "$here/build" -j "$jobs" --output-on-failure
 
-cmake -S "$here" -B "$here/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELB_SANITIZE=ON \
-  -DKELB_BENCHMARK=OFF
+# Light optimisation keeps the instrumented build quick to compile and the tests quick to run.
+cmake -S "$here" -B "$here/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DKELB_SANITIZE=ON -DKELB_BENCHMARK=OFF
 cmake --build "$here/build-sanitize" -j "$jobs"
 ctest --test-dir "$here/build-sanitize" -j "$jobs" --output-on-failure
