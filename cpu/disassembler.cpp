@@ -288,15 +288,6 @@ void ListOneInstruction(Listing& listing) {
   std::printf("\n");
 }
 
-// The stored field of the stack that A7 currently is.
-uint32_t& ActiveStackField() {
-  if (!m68k_cpu.s) return m68k_cpu.usp;
-#if KELB_CPU_68020
-  if (m68k_cpu.m) return m68k_cpu.msp;
-#endif
-  return m68k_cpu.isp;
-}
-
 void PrintRegisterRows(char letter, const uint32_t* registers) {
   for (int i = 0; i < 8; ++i) {
     std::printf("%c%d: %08lx ", letter, i, Hex32(registers[i]));
@@ -341,7 +332,7 @@ int32_t m68k_print_operand(uint32_t value, uint32_t mode, uint32_t size, char* b
 void m68k_dump_registers(uint32_t* next) {
   PrintRegisterRows('D', &m68k_cpu.da_regs[0]);
   PrintRegisterRows('A', &m68k_cpu.da_regs[8]);
-  ActiveStackField() = m68k_cpu.da_regs[15];
+  m68k_active_stack_field() = m68k_cpu.da_regs[15];
   std::printf("USP=%08lx ISP=%08lx MSP=%08lx VBR=%08lx\n", Hex32(m68k_cpu.usp), Hex32(m68k_cpu.isp),
               Hex32(m68k_cpu.msp), Hex32(m68k_cpu.vbr));
   PrintStatus();

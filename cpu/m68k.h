@@ -85,6 +85,8 @@ inline uint32_t m68k_special_flags() {
 }
 
 void m68k_pack_sr();
+// The stored field (usp, isp or msp) of the stack that A7 is now.
+uint32_t& m68k_active_stack_field();
 void m68k_unpack_sr();
 void m68k_reset_machine();
 int m68k_test_condition_checked(uint32_t cc);

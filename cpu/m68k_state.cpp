@@ -98,6 +98,8 @@ void m68k_set_program_counter(uint32_t address) {
   fetch_from(g_fetch_bounce, g_fetch_bounce, 1);
 }
 
+uint32_t& m68k_active_stack_field() { return stack_field(m68k_cpu.s, m68k_cpu.m); }
+
 int m68k_test_condition_checked(uint32_t) {
   InternalCheckFailed("Kelb: Bug! condition code out of range.\n");
 }
