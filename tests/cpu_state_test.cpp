@@ -2,7 +2,6 @@
 // condition codes and the machine reset.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "cpu/m68k.h"
 #include "cpu_bench.h"
@@ -196,31 +195,11 @@ TEST(CpuStateTest, BranchOutOfTheBlockRemaps) {
   EXPECT_EQ(bench.PC() & 0xFFFFFF, 0x1004u);
 }
 
-class MachineResetTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ram_ = static_cast<uint8_t*>(std::calloc(1, 0x100000));
-    saved_ram_ = RamBase;
-    saved_size_ = RamSize;
-    RamBase = ram_;
-    RamSize = 0x100000;
-    StoreBig32(RomImage, 0x4D1F8172);
-    StoreBig32(RomImage + 4, 0x0040002A);
-  }
-  void TearDown() override {
-    RamBase = saved_ram_;
-    RamSize = saved_size_;
-    std::free(ram_);
-  }
-  uint8_t* ram_ = nullptr;
-  uint8_t* saved_ram_ = nullptr;
-  uint32_t saved_size_ = 0;
-};
-
-TEST_F(MachineResetTest, LoadsTheRomVectorsAndKeepsTheRegisters) {
-  CpuBench bench;
-  RamBase = ram_;
-  RamSize = 0x100000;
+TEST(MachineResetTest, LoadsTheRomVectorsAndKeepsTheRegisters) {
+  MacMemory memory(0x100000);
+  CpuBench& bench = memory.bench();
+  StoreBig32(RomImage, 0x4D1F8172);
+  StoreBig32(RomImage + 4, 0x0040002A);
   for (int x = 0; x < 2; ++x) {
     SCOPED_TRACE(x);
     bench.SetSR(0x0000 | (x ? 0x10 : 0));
