@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "access_log.h"
+#include "cpu/handlers/operands.h"
 #include "cpu_bench.h"
 
 namespace {
@@ -317,6 +318,15 @@ TEST(AddressingModesTest, OneAccessPerOperandInOrder) {
     EXPECT_EQ(fresh.A(0), c.a0_after);
     const uint32_t d0 = std::string(c.label) == "dm_dreg" ? 0xAAAA8765 : 0xAAAAAAAA;
     EXPECT_EQ(fresh.D(0), d0);
+  }
+}
+
+// The handlers compute the quick value and the byte step without the two tables; both must
+// agree with them for every register field.
+TEST(OperandConstantsTest, HandlersAgreeWithTheQuickValueAndByteStepTables) {
+  for (uint32_t field = 0; field < 8; ++field) {
+    EXPECT_EQ(static_cast<int32_t>(m68k_ops::field_value<kKindQuick, 9>(field << 9)), m68k_quick_values[field]);
+    EXPECT_EQ(static_cast<int32_t>(m68k_ops::address_step<0>(field)), m68k_byte_steps[field]);
   }
 }
 
