@@ -54,7 +54,7 @@ bool serve_special_flags(StepKind kind) {
 }
 
 void execute_one_instruction() {
-  m68k_validate_fetch_pointer();
+  m68k_validate_sequential_fetch();
   const uint32_t opcode = m68k_fetch_word();
   m68k_handler_table[opcode](opcode);
 }
@@ -95,15 +95,16 @@ void m68k_go(uint32_t argument) {
 }
 
 // Each step performs the recorded host work, counts the instruction, executes it and serves the
-// special flags. The work check of a step is made together with the flag test of the step before
-// it, which is the same point between two instructions and saves the common path a test.
+// special flags. The work check of a step is made by the flag test of the step before it (the
+// recorders mark their work among the special flags), which is the same point between two
+// instructions and saves the common path a test.
 void m68k_run() {
   RunPendingHostWork();
   for (;;) {
     InstructionTick();
     execute_one_instruction();
-    if ((m68k_special_flags() | HostWorkPending.load(std::memory_order_relaxed)) != 0) [[unlikely]] {
-      if (m68k_special_flags() != 0 && serve_special_flags(StepKind::kRun)) return;
+    if (m68k_special_flags() != 0) [[unlikely]] {
+      if (serve_special_flags(StepKind::kRun)) return;
       RunPendingHostWork();
     }
   }

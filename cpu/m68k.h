@@ -18,6 +18,10 @@ constexpr uint32_t m68k_sf_leave = 0x10;
 constexpr uint32_t m68k_sf_trace = 0x40;
 constexpr uint32_t m68k_sf_trace_due = 0x80;
 constexpr uint32_t m68k_sf_irq_now = 0x100;
+// Not a request of the processor's own: work recorded by an asynchronous handler waits
+// (RunPendingHostWork). Kept among the special flags so that one test after each instruction
+// sees both.
+constexpr uint32_t m68k_sf_host_work = 0x200;
 
 // The longest instruction of the model (a MOVE with two full-format indexed operands, or an
 // FPU operation with an extended immediate) is well inside this many bytes.
@@ -47,10 +51,10 @@ struct m68k_state {
   uint32_t fpiar;
   // Written by asynchronous handlers too: every change is one atomic read-modify-write.
   std::atomic<uint32_t> special_flags;
-  // The host range in which an instruction may start without a new mapping of the PC: every
-  // instruction that starts inside it lies wholly inside its host block.
+  // The host range [start, end) in which an instruction may start without a new mapping of the
+  // PC: every instruction that starts inside it lies wholly inside its host block.
   const uint8_t* fetch_window_start;
-  uintptr_t fetch_window_span;
+  const uint8_t* fetch_window_end;
 };
 
 extern m68k_state m68k_cpu;
@@ -91,8 +95,8 @@ void m68k_unpack_sr();
 void m68k_reset_machine();
 int m68k_test_condition_checked(uint32_t cc);
 
-// Instruction stream. Positions are compared as integers, so that a branch may move the fetch
-// pointer out of its block; the execution loop maps the PC afresh before the next fetch.
+// Instruction stream. Positions are compared as integers, so that a branch may compute a fetch
+// pointer outside its block before the PC is mapped afresh.
 inline uintptr_t m68k_fetch_address() { return reinterpret_cast<uintptr_t>(m68k_cpu.fetch_pointer); }
 
 inline uint32_t m68k_fetch_word() {
@@ -114,23 +118,31 @@ inline uint32_t m68k_get_program_counter() {
 
 void m68k_set_program_counter(uint32_t address);
 
-// Moves the fetch pointer by a byte distance (relative branches); the new position is checked
-// when the next instruction is fetched.
-inline void m68k_move_fetch_pointer(int32_t delta) {
-  m68k_cpu.fetch_pointer =
-      reinterpret_cast<const uint8_t*>(m68k_fetch_address() + static_cast<uintptr_t>(static_cast<intptr_t>(delta)));
-}
-
 inline bool m68k_fetch_pointer_in_window() {
   return m68k_fetch_address() - reinterpret_cast<uintptr_t>(m68k_cpu.fetch_window_start) <
-         m68k_cpu.fetch_window_span;
+         reinterpret_cast<uintptr_t>(m68k_cpu.fetch_window_end) - reinterpret_cast<uintptr_t>(m68k_cpu.fetch_window_start);
 }
 
-// Maps the PC afresh when the fetch pointer has left its window; called before every fetch of
-// an opcode.
+// Maps the PC afresh when the fetch pointer has left its window.
 inline void m68k_validate_fetch_pointer() {
   if (!m68k_fetch_pointer_in_window()) [[unlikely]]
     m68k_set_program_counter(m68k_get_program_counter());
+}
+
+// The check before the fetch of an opcode. Only the end of the window needs a test: the pointer
+// moves backwards only through m68k_move_fetch_pointer, which checks both ends, or back to the
+// opcode of the instruction running, which started inside the window.
+inline void m68k_validate_sequential_fetch() {
+  if (m68k_cpu.fetch_pointer >= m68k_cpu.fetch_window_end) [[unlikely]]
+    m68k_set_program_counter(m68k_get_program_counter());
+}
+
+// Moves the fetch pointer by a byte distance (relative branches), mapping the PC afresh when the
+// new position has left the window.
+inline void m68k_move_fetch_pointer(int32_t delta) {
+  m68k_cpu.fetch_pointer =
+      reinterpret_cast<const uint8_t*>(m68k_fetch_address() + static_cast<uintptr_t>(static_cast<intptr_t>(delta)));
+  m68k_validate_fetch_pointer();
 }
 
 inline uint32_t m68k_cc_holds(uint32_t cc, uint32_t cznv) {

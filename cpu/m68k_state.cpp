@@ -69,7 +69,7 @@ void fetch_from(uint8_t* host, const uint8_t* block, uintptr_t span) {
   m68k_cpu.fetch_base = host;
   m68k_cpu.fetch_pointer = host;
   m68k_cpu.fetch_window_start = block;
-  m68k_cpu.fetch_window_span = span;
+  m68k_cpu.fetch_window_end = block + span;
 }
 
 }  // namespace
@@ -114,7 +114,8 @@ void m68k_reset_machine() {
   m68k_cpu.t1 = 0;
   m68k_cpu.t0 = 0;
   m68k_flag_image.cznv = 0;
-  m68k_cpu.special_flags.store(0, std::memory_order_relaxed);
+  // Recorded host work stays marked: the reset does not perform it.
+  m68k_clear_special_flags(~m68k_sf_host_work);
   m68k_cpu.interrupt_mask = 7;
   m68k_cpu.dfc = 0;
   m68k_cpu.sfc = 0;

@@ -8,11 +8,10 @@
 KeyEventRing KeyEventQueue;
 std::atomic<uint32_t> ResetRequested;
 std::atomic<uint32_t> PendingHostTicks;
-std::atomic<uint32_t> HostWorkPending;
 
 namespace {
 
-void MarkHostWork() { HostWorkPending.store(1, std::memory_order_release); }
+void MarkHostWork() { m68k_cpu.special_flags.fetch_or(m68k_sf_host_work, std::memory_order_release); }
 
 }  // namespace
 
@@ -37,7 +36,7 @@ void RecordHostTick() {
 
 void PerformRecordedHostWork() {
   // Cleared before the words are read: work recorded meanwhile marks itself again.
-  HostWorkPending.exchange(0, std::memory_order_acquire);
+  m68k_cpu.special_flags.fetch_and(~m68k_sf_host_work, std::memory_order_acquire);
   for (;;) {
     const uint32_t read = KeyEventQueue.read.load(std::memory_order_relaxed);
     if (read == KeyEventQueue.write.load(std::memory_order_acquire)) break;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "cpu/m68k.h"
+
 struct KeyEvent {
   uint16_t what;
   uint32_t message;
@@ -24,11 +26,9 @@ extern KeyEventRing KeyEventQueue;
 extern std::atomic<uint32_t> ResetRequested;
 extern std::atomic<uint32_t> PendingHostTicks;
 
-// 1 once any recorder has recorded something that RunPendingHostWork has not yet looked at: the
-// execution loop tests this one word before every instruction instead of the three above.
-extern std::atomic<uint32_t> HostWorkPending;
-
-// The recorders. Each is safe in a signal handler: it writes its own word, then marks the work.
+// The recorders. Each is safe in a signal handler: it writes its own word, then marks the work
+// with the special flag m68k_sf_host_work, which the execution loop tests after every
+// instruction instead of the three words above.
 // An event that finds the queue full is dropped.
 bool QueueKeyEvent(const KeyEvent& event);
 void RecordResetRequest();
@@ -38,6 +38,6 @@ void PerformRecordedHostWork();
 
 // Called before every instruction of the execution loop and in the STOP wait.
 inline void RunPendingHostWork() {
-  if (HostWorkPending.load(std::memory_order_relaxed)) [[unlikely]]
+  if (m68k_special_flags() & m68k_sf_host_work) [[unlikely]]
     PerformRecordedHostWork();
 }

@@ -6,6 +6,7 @@
 
 #include "cpu/m68k.h"
 #include "cpu_bench.h"
+#include "host/recorded_work.h"
 #include "process_runner.h"
 #include "shell/monitor.h"
 
@@ -96,6 +97,35 @@ TEST(CpuExecutionTest, BreakRequestReturnsToTheMonitor) {
   EXPECT_EQ(bench.PC(), 0x1002u);  // one instruction ran
   EXPECT_EQ(m68k_special_flags(), 0u);
   DebuggerFlag = 0;
+}
+
+// The recorders mark their work among the special flags; the loop performs it between two
+// instructions, and a machine reset, which clears the processor's own requests, keeps the mark.
+TEST(CpuExecutionTest, RecordedWorkIsPerformedBetweenInstructions) {
+  CpuBench bench;
+  bench.LoadCode(0x1000, {kMoveq1D0, kBraSelf});
+  bench.SetPC(0x1000);
+  RecordHostTick();
+  RecordHostTick();
+  EXPECT_EQ(m68k_special_flags(), m68k_sf_host_work);
+  DebuggerFlag = 1;
+  m68k_set_special_flags(m68k_sf_leave);
+  m68k_run();
+  DebuggerFlag = 0;
+  EXPECT_EQ(PendingHostTicks.load(), 0u);
+  EXPECT_EQ(m68k_special_flags(), 0u);
+  EXPECT_EQ(bench.PC(), 0x1002u);
+}
+
+TEST(CpuExecutionTest, MachineResetKeepsRecordedWorkMarked) {
+  CpuBench bench;
+  RecordHostTick();
+  m68k_set_special_flags(m68k_sf_leave | m68k_sf_trace);
+  m68k_reset_machine();
+  EXPECT_EQ(m68k_special_flags(), m68k_sf_host_work);
+  RunPendingHostWork();
+  EXPECT_EQ(PendingHostTicks.load(), 0u);
+  EXPECT_EQ(m68k_special_flags(), 0u);
 }
 
 TEST(CpuExecutionTest, GoRunsNothingWhileTheQuitRequestStands) {
