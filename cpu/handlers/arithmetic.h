@@ -36,7 +36,7 @@ enum class Op { kAdd, kSub };
 
 // D + S or D - S.
 template <Op O, int Z>
-M68K_INLINE Outcome plain(uint32_t d, uint32_t s) {
+M68K_INLINE Outcome plain_computed(uint32_t d, uint32_t s) {
   Unsigned<Z> r;
   Signed<Z> ignored;
   bool carry, overflow;
@@ -47,7 +47,35 @@ M68K_INLINE Outcome plain(uint32_t d, uint32_t s) {
     carry = __builtin_sub_overflow(Unsigned<Z>(d), Unsigned<Z>(s), &r);
     overflow = __builtin_sub_overflow(Signed<Z>(d), Signed<Z>(s), &ignored);
   }
-  return {r, flag_c(carry) | nz_flags<Z>(r) | flag_v(overflow)};
+  return {r, flag_c(carry) | nz_flags_computed<Z>(r) | flag_v(overflow)};
+}
+
+#if M68K_HOST_FLAGS
+// The host's ADD or SUB at size Z leaves the carry or borrow in CF, as C wants it.
+template <Op O, int Z>
+M68K_INLINE Outcome plain_host(uint32_t d, uint32_t s) {
+  uint32_t r = d;
+  uint32_t ax;
+  if constexpr (O == Op::kAdd) {
+    if constexpr (Z == 0) asm("addb %b2, %b0\n\tlahf\n\tseto %%al" : "+q"(r), "=&a"(ax) : "q"(s) : "cc");
+    else if constexpr (Z == 1) asm("addw %w2, %w0\n\tlahf\n\tseto %%al" : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
+    else asm("addl %2, %0\n\tlahf\n\tseto %%al" : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
+  } else {
+    if constexpr (Z == 0) asm("subb %b2, %b0\n\tlahf\n\tseto %%al" : "+q"(r), "=&a"(ax) : "q"(s) : "cc");
+    else if constexpr (Z == 1) asm("subw %w2, %w0\n\tlahf\n\tseto %%al" : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
+    else asm("subl %2, %0\n\tlahf\n\tseto %%al" : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
+  }
+  return {r & kMask<Z>, image_of_host_flags(ax)};
+}
+#endif
+
+template <Op O, int Z>
+M68K_INLINE Outcome plain(uint32_t d, uint32_t s) {
+#if M68K_HOST_FLAGS
+  return plain_host<O, Z>(d, s);
+#else
+  return plain_computed<O, Z>(d, s);
+#endif
 }
 
 // D + S + X or D - S - X. Overflow of a sum: both operands have one sign and the result the

@@ -227,10 +227,44 @@ M68K_INLINE uint32_t flag_z(uint32_t bit) { return bit << 6; }
 M68K_INLINE uint32_t flag_n(uint32_t bit) { return bit << 7; }
 M68K_INLINE uint32_t flag_v(uint32_t bit) { return bit << 11; }
 
+// On an x86-64 host the condition codes of the common operations come from the host's own
+// flags: CF, ZF, SF and OF mean there what C, Z, N and V mean here, and LAHF with SETO reads them
+// in two instructions. Elsewhere, and as the reference for the tests, they are computed.
+#if defined(__x86_64__)
+#define M68K_HOST_FLAGS 1
+#else
+#define M68K_HOST_FLAGS 0
+#endif
+
 // N and Z of a result of size Z.
 template <int Z>
-M68K_INLINE uint32_t nz_flags(uint32_t result) {
+M68K_INLINE uint32_t nz_flags_computed(uint32_t result) {
   return flag_z((result & kMask<Z>) == 0) | flag_n((result >> (SizeOf<Z>::bits - 1)) & 1);
+}
+
+#if M68K_HOST_FLAGS
+// The image bits of AH as LAHF leaves it (SF ZF - AF - PF - CF) and of the OF byte in AL.
+M68K_INLINE uint32_t image_of_host_flags(uint32_t ax) {
+  return ((ax >> 8) & (kFlagN | kFlagZ | kFlagC)) | ((ax & 1) << 11);
+}
+
+template <int Z>
+M68K_INLINE uint32_t nz_flags_host(uint32_t result) {
+  uint32_t ax;
+  if constexpr (Z == 0) asm("testb %b1, %b1\n\tlahf" : "=a"(ax) : "q"(result) : "cc");
+  else if constexpr (Z == 1) asm("testw %w1, %w1\n\tlahf" : "=a"(ax) : "r"(result) : "cc");
+  else asm("testl %1, %1\n\tlahf" : "=a"(ax) : "r"(result) : "cc");
+  return (ax >> 8) & (kFlagN | kFlagZ);
+}
+#endif
+
+template <int Z>
+M68K_INLINE uint32_t nz_flags(uint32_t result) {
+#if M68K_HOST_FLAGS
+  return nz_flags_host<Z>(result);
+#else
+  return nz_flags_computed<Z>(result);
+#endif
 }
 
 M68K_INLINE void set_cznv(uint32_t cznv) { m68k_flag_image.cznv = cznv; }
