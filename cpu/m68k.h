@@ -52,9 +52,11 @@ struct m68k_state {
   // Written by asynchronous handlers too: every change is one atomic read-modify-write.
   std::atomic<uint32_t> special_flags;
   // The host range [start, end) in which an instruction may start without a new mapping of the
-  // PC: every instruction that starts inside it lies wholly inside its host block.
+  // PC: every instruction that starts inside it lies wholly inside its host block. Its length is
+  // kept too, so that a check of both ends is one subtraction and one compare.
   const uint8_t* fetch_window_start;
   const uint8_t* fetch_window_end;
+  uintptr_t fetch_window_span;
 };
 
 extern m68k_state m68k_cpu;
@@ -120,7 +122,7 @@ void m68k_set_program_counter(uint32_t address);
 
 inline bool m68k_fetch_pointer_in_window() {
   return m68k_fetch_address() - reinterpret_cast<uintptr_t>(m68k_cpu.fetch_window_start) <
-         reinterpret_cast<uintptr_t>(m68k_cpu.fetch_window_end) - reinterpret_cast<uintptr_t>(m68k_cpu.fetch_window_start);
+         m68k_cpu.fetch_window_span;
 }
 
 // Maps the PC afresh when the fetch pointer has left its window.

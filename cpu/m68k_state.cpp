@@ -70,6 +70,7 @@ void fetch_from(uint8_t* host, const uint8_t* block, uintptr_t span) {
   m68k_cpu.fetch_pointer = host;
   m68k_cpu.fetch_window_start = block;
   m68k_cpu.fetch_window_end = block + span;
+  m68k_cpu.fetch_window_span = span;
 }
 
 }  // namespace
