@@ -75,15 +75,10 @@ void fetch_from(uint8_t* host, const uint8_t* block, uintptr_t span) {
 
 }  // namespace
 
-void m68k_set_program_counter(uint32_t address) {
-  m68k_cpu.pc_base = address;
-  // Jumps and returns within RAM, the common case, need no bank operation: the RAM bank maps
-  // the whole of guest RAM linearly.
-  if (BankOf(address) == &RamBank && RamSize >= kM68kMaxInstructionBytes) {
-    const uint32_t offset = address & RamBankMask;
-    const uint32_t span = RamSize - kM68kMaxInstructionBytes + 1;
-    if (offset < span) return fetch_from(RamBankBase + offset, RamBankBase, span);
-  }
+namespace {
+
+// Any address outside the RAM case: the bank's own block, or the copy near a block's end.
+[[gnu::noinline]] void map_program_counter_through_bank(uint32_t address) {
   uint8_t* host = HostAddressOf(address);
   const uint8_t* block = nullptr;
   uint32_t block_size = 0;
@@ -97,6 +92,20 @@ void m68k_set_program_counter(uint32_t address) {
   for (uint32_t i = 0; i < kM68kMaxInstructionBytes; ++i)
     g_fetch_bounce[i] = static_cast<uint8_t>(PeekByte(address + i));
   fetch_from(g_fetch_bounce, g_fetch_bounce, 1);
+}
+
+}  // namespace
+
+void m68k_set_program_counter(uint32_t address) {
+  m68k_cpu.pc_base = address;
+  // Jumps and returns within RAM, the common case, need no bank operation: the RAM bank maps
+  // the whole of guest RAM linearly.
+  if (BankOf(address) == &RamBank && RamSize >= kM68kMaxInstructionBytes) [[likely]] {
+    const uint32_t offset = address & RamBankMask;
+    const uint32_t span = RamSize - kM68kMaxInstructionBytes + 1;
+    if (offset < span) [[likely]] return fetch_from(RamBankBase + offset, RamBankBase, span);
+  }
+  map_program_counter_through_bank(address);
 }
 
 uint32_t& m68k_active_stack_field() { return stack_field(m68k_cpu.s, m68k_cpu.m); }
