@@ -86,6 +86,71 @@ void MapBanks(BankTable table, const MemoryBank* bank, uint32_t first_page, uint
 
 inline const MemoryBank* BankOf(uint32_t address) { return CurrentMap[address >> 16]; }
 
+// The accesses that the RAM case of the helpers below does not answer go to the bank's record.
+// On x86-64 they pass through small stubs (bank_calls_x86_64.cpp) that keep every register but
+// the result, so that the opcode handlers, which inline the RAM case, need no stack frame for a
+// call they rarely make. The call steps over the red zone, which the calling handler may use.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KELB_BANK_CALLS_KEEP_REGISTERS 1
+#define KELB_REGISTER_KEEPING_CALL(stub) "lea -128(%%rsp), %%rsp\n\tcall " #stub "\n\tlea 128(%%rsp), %%rsp"
+#else
+#define KELB_BANK_CALLS_KEEP_REGISTERS 0
+#endif
+
+inline uint32_t OtherBankReadLong(uint32_t address) {
+#if KELB_BANK_CALLS_KEEP_REGISTERS
+  uint32_t value;
+  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_read_long) : "=a"(value) : "D"(address) : "memory", "cc");
+  return value;
+#else
+  return BankOf(address)->ReadLong(address);
+#endif
+}
+
+inline uint32_t OtherBankReadWord(uint32_t address) {
+#if KELB_BANK_CALLS_KEEP_REGISTERS
+  uint32_t value;
+  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_read_word) : "=a"(value) : "D"(address) : "memory", "cc");
+  return value;
+#else
+  return BankOf(address)->ReadWord(address);
+#endif
+}
+
+inline uint32_t OtherBankReadByte(uint32_t address) {
+#if KELB_BANK_CALLS_KEEP_REGISTERS
+  uint32_t value;
+  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_read_byte) : "=a"(value) : "D"(address) : "memory", "cc");
+  return value;
+#else
+  return BankOf(address)->ReadByte(address);
+#endif
+}
+
+inline void OtherBankWriteLong(uint32_t address, uint32_t value) {
+#if KELB_BANK_CALLS_KEEP_REGISTERS
+  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_write_long) : : "D"(address), "S"(value) : "memory", "cc");
+#else
+  BankOf(address)->WriteLong(address, value);
+#endif
+}
+
+inline void OtherBankWriteWord(uint32_t address, uint32_t value) {
+#if KELB_BANK_CALLS_KEEP_REGISTERS
+  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_write_word) : : "D"(address), "S"(value) : "memory", "cc");
+#else
+  BankOf(address)->WriteWord(address, value);
+#endif
+}
+
+inline void OtherBankWriteByte(uint32_t address, uint32_t value) {
+#if KELB_BANK_CALLS_KEEP_REGISTERS
+  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_write_byte) : : "D"(address), "S"(value) : "memory", "cc");
+#else
+  BankOf(address)->WriteByte(address, value);
+#endif
+}
+
 // The memory helpers: one guest access each, through the bank table in force. The RAM case is
 // inlined; every other bank answers through its record.
 inline uint32_t ReadLong(uint32_t address) {
@@ -94,7 +159,7 @@ inline uint32_t ReadLong(uint32_t address) {
     uint32_t offset = address & RamBankMask;
     if (offset <= RamBankLongLimit) [[likely]] return LoadBig32(RamBankBase + offset);
   }
-  return bank->ReadLong(address);
+  return OtherBankReadLong(address);
 }
 
 inline uint32_t ReadWord(uint32_t address) {
@@ -103,13 +168,13 @@ inline uint32_t ReadWord(uint32_t address) {
     uint32_t offset = address & RamBankMask;
     if (offset <= RamBankWordLimit) [[likely]] return LoadBig16(RamBankBase + offset);
   }
-  return bank->ReadWord(address);
+  return OtherBankReadWord(address);
 }
 
 inline uint32_t ReadByte(uint32_t address) {
   const MemoryBank* bank = BankOf(address);
   if (bank == &RamBank) [[likely]] return RamBankBase[address & RamBankMask];
-  return bank->ReadByte(address);
+  return OtherBankReadByte(address);
 }
 
 inline void WriteLong(uint32_t address, uint32_t value) {
@@ -118,7 +183,7 @@ inline void WriteLong(uint32_t address, uint32_t value) {
     uint32_t offset = address & RamBankMask;
     if (offset <= RamBankLongLimit) [[likely]] return StoreBig32(RamBankBase + offset, value);
   }
-  bank->WriteLong(address, value);
+  OtherBankWriteLong(address, value);
 }
 
 inline void WriteWord(uint32_t address, uint32_t value) {
@@ -127,7 +192,7 @@ inline void WriteWord(uint32_t address, uint32_t value) {
     uint32_t offset = address & RamBankMask;
     if (offset <= RamBankWordLimit) [[likely]] return StoreBig16(RamBankBase + offset, value);
   }
-  bank->WriteWord(address, value);
+  OtherBankWriteWord(address, value);
 }
 
 inline void WriteByte(uint32_t address, uint32_t value) {
@@ -136,7 +201,7 @@ inline void WriteByte(uint32_t address, uint32_t value) {
     RamBankBase[address & RamBankMask] = static_cast<uint8_t>(value);
     return;
   }
-  bank->WriteByte(address, value);
+  OtherBankWriteByte(address, value);
 }
 
 inline uint8_t* HostAddressOf(uint32_t address) { return BankOf(address)->HostAddress(address); }

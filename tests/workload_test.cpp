@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cpu_bench.h"
+#include "memory/memory.h"
 #include "shell/monitor.h"
 
 namespace {
@@ -36,9 +37,27 @@ void RunUntilTheGuestStops() {
   EXPECT_FALSE(timed_out) << "the workload did not stop";
 }
 
+// The 68010-class build runs the program compiled for the 68000.
+const GuestProgram& Workload() {
+  return GuestProgram::Get(KELB_CPU_68020 ? "workload_68020" : "workload_68000");
+}
+
+// A bank that answers as RAM does, through its record: the handlers reach it by the out-of-line
+// path of the memory helpers instead of their inlined RAM case.
+uint64_t g_bank_calls;
+uint32_t CountedReadLong(uint32_t a) { return ++g_bank_calls, RamBank.ReadLong(a); }
+uint32_t CountedReadWord(uint32_t a) { return ++g_bank_calls, RamBank.ReadWord(a); }
+uint32_t CountedReadByte(uint32_t a) { return ++g_bank_calls, RamBank.ReadByte(a); }
+void CountedWriteLong(uint32_t a, uint32_t v) { ++g_bank_calls, RamBank.WriteLong(a, v); }
+void CountedWriteWord(uint32_t a, uint32_t v) { ++g_bank_calls, RamBank.WriteWord(a, v); }
+void CountedWriteByte(uint32_t a, uint32_t v) { ++g_bank_calls, RamBank.WriteByte(a, v); }
+uint8_t* CountedHostAddress(uint32_t a) { return RamBank.HostAddress(a); }
+int CountedRangeValid(uint32_t a, uint32_t size) { return RamBank.RangeValid(a, size); }
+const MemoryBank kCountingRamBank = {CountedReadLong,  CountedReadWord,  CountedReadByte,    CountedWriteLong,
+                                     CountedWriteWord, CountedWriteByte, CountedHostAddress, CountedRangeValid};
+
 TEST(WorkloadTest, CompiledProgramComputesTheExpectedChecksum) {
-  // The 68010-class build runs the program compiled for the 68000.
-  const GuestProgram& program = GuestProgram::Get(KELB_CPU_68020 ? "workload_68020" : "workload_68000");
+  const GuestProgram& program = Workload();
   CpuBench bench;
   bench.Load(program);
   bench.SetPC(program.Address("_start"));
@@ -46,6 +65,20 @@ TEST(WorkloadTest, CompiledProgramComputesTheExpectedChecksum) {
   EXPECT_EQ(bench.Read32(program.Address("result")), kChecksumOf40Rounds);
   EXPECT_EQ(m68k_cpu.stopped, 0);  // the break ended the STOP
   EXPECT_EQ(bench.A(7), 0x00F00000u);  // back at the top of the stack the program set up
+}
+
+// Every data access of the program leaves the handlers through the call to another bank, with
+// the handler's values live around it: a register that the call does not keep shows in the sum.
+TEST(WorkloadTest, CompiledProgramComputesTheExpectedChecksumThroughBankCalls) {
+  const GuestProgram& program = Workload();
+  CpuBench bench;
+  bench.Load(program);
+  MapBanks(NormalMap, &kCountingRamBank, 0, 256);
+  g_bank_calls = 0;
+  bench.SetPC(program.Address("_start"));
+  RunUntilTheGuestStops();
+  EXPECT_EQ(bench.Read32(program.Address("result")), kChecksumOf40Rounds);
+  EXPECT_GT(g_bank_calls, 1000000u);
 }
 
 }  // namespace

@@ -51,21 +51,24 @@ M68K_INLINE Outcome plain_computed(uint32_t d, uint32_t s) {
 }
 
 #if M68K_HOST_FLAGS
-// The host's ADD or SUB at size Z leaves the carry or borrow in CF, as C wants it.
+// The host's ADD or SUB at size Z leaves the carry or borrow in CF, as C wants it. LAHF puts
+// SF ZF - AF - PF - CF into AH; OF, shifted to bit 3 of AL, and a swap of the two bytes then
+// leave C, Z and N at bits 0, 6 and 7 and V at bit 11, where the image keeps them.
+#define M68K_FLAGS_INTO_AX "\n\tlahf\n\tseto %%al\n\tshlb $3, %%al\n\trolw $8, %%ax"
 template <Op O, int Z>
 M68K_INLINE Outcome plain_host(uint32_t d, uint32_t s) {
   uint32_t r = d;
   uint32_t ax;
   if constexpr (O == Op::kAdd) {
-    if constexpr (Z == 0) asm("addb %b2, %b0\n\tlahf\n\tseto %%al" : "+q"(r), "=&a"(ax) : "q"(s) : "cc");
-    else if constexpr (Z == 1) asm("addw %w2, %w0\n\tlahf\n\tseto %%al" : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
-    else asm("addl %2, %0\n\tlahf\n\tseto %%al" : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
+    if constexpr (Z == 0) asm("addb %b2, %b0" M68K_FLAGS_INTO_AX : "+q"(r), "=&a"(ax) : "q"(s) : "cc");
+    else if constexpr (Z == 1) asm("addw %w2, %w0" M68K_FLAGS_INTO_AX : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
+    else asm("addl %2, %0" M68K_FLAGS_INTO_AX : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
   } else {
-    if constexpr (Z == 0) asm("subb %b2, %b0\n\tlahf\n\tseto %%al" : "+q"(r), "=&a"(ax) : "q"(s) : "cc");
-    else if constexpr (Z == 1) asm("subw %w2, %w0\n\tlahf\n\tseto %%al" : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
-    else asm("subl %2, %0\n\tlahf\n\tseto %%al" : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
+    if constexpr (Z == 0) asm("subb %b2, %b0" M68K_FLAGS_INTO_AX : "+q"(r), "=&a"(ax) : "q"(s) : "cc");
+    else if constexpr (Z == 1) asm("subw %w2, %w0" M68K_FLAGS_INTO_AX : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
+    else asm("subl %2, %0" M68K_FLAGS_INTO_AX : "+r"(r), "=&a"(ax) : "r"(s) : "cc");
   }
-  return {r & kMask<Z>, image_of_host_flags(ax)};
+  return {r & kMask<Z>, ax & (kFlagN | kFlagZ | kFlagV | kFlagC)};
 }
 #endif
 

@@ -243,11 +243,6 @@ M68K_INLINE uint32_t nz_flags_computed(uint32_t result) {
 }
 
 #if M68K_HOST_FLAGS
-// The image bits of AH as LAHF leaves it (SF ZF - AF - PF - CF) and of the OF byte in AL.
-M68K_INLINE uint32_t image_of_host_flags(uint32_t ax) {
-  return ((ax >> 8) & (kFlagN | kFlagZ | kFlagC)) | ((ax & 1) << 11);
-}
-
 template <int Z>
 M68K_INLINE uint32_t nz_flags_host(uint32_t result) {
   uint32_t ax;
