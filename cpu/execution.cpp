@@ -53,10 +53,25 @@ bool serve_special_flags(StepKind kind) {
   return false;
 }
 
+// m68k_fetch_word for the opcode, as the index of its handler. On x86-64 the rotate that swaps
+// the loaded word's bytes leaves it zero-extended to 64 bits, which the compiler cannot see
+// through the 16-bit rotate and would otherwise establish twice more.
+uintptr_t fetch_opcode() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  const auto& word = *reinterpret_cast<const uint16_t*>(m68k_cpu.fetch_pointer);
+  uintptr_t opcode;  // in RDI, where the handler takes it
+  asm("movzwl %1, %k0\n\trolw $8, %w0" : "=D"(opcode) : "m"(word));
+  m68k_cpu.fetch_pointer += 2;
+  return opcode;
+#else
+  return m68k_fetch_word();
+#endif
+}
+
 void execute_one_instruction() {
   m68k_validate_sequential_fetch();
-  const uint32_t opcode = m68k_fetch_word();
-  m68k_handler_table[opcode](opcode);
+  const uintptr_t opcode = fetch_opcode();
+  m68k_handler_table[opcode](static_cast<uint32_t>(opcode));
 }
 
 // The branches and jumps that a trace on change of flow (T0) traces.
