@@ -113,15 +113,26 @@ void m68k_go(uint32_t argument) {
 // special flags. The work check of a step is made by the flag test of the step before it (the
 // recorders mark their work among the special flags), which is the same point between two
 // instructions and saves the common path a test.
+// Goes to the label when no special flag is set. On x86-64 the word is compared with 0 in
+// memory, by one instruction whose branch is the loop's own (an aligned 32-bit read is atomic
+// there); the compiler would load it into a register and branch twice.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define M68K_UNLESS_SPECIAL_FLAGS_GOTO(label) \
+  asm goto("cmpl $0, %0\n\tje %l[" #label "]" : : "m"(m68k_cpu.special_flags) : "cc" : label)
+#else
+#define M68K_UNLESS_SPECIAL_FLAGS_GOTO(label) \
+  if (m68k_special_flags() == 0) [[likely]] goto label
+#endif
+
 void m68k_run() {
   RunPendingHostWork();
   for (;;) {
     InstructionTick();
     execute_one_instruction();
-    if (m68k_special_flags() != 0) [[unlikely]] {
-      if (serve_special_flags(StepKind::kRun)) return;
-      RunPendingHostWork();
-    }
+    M68K_UNLESS_SPECIAL_FLAGS_GOTO(next_step);
+    if (serve_special_flags(StepKind::kRun)) return;
+    RunPendingHostWork();
+  next_step:;
   }
 }
 
