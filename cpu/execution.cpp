@@ -54,8 +54,8 @@ bool serve_special_flags(StepKind kind) {
 }
 
 // m68k_fetch_word for the opcode, as the index of its handler. On x86-64 the rotate that swaps
-// the loaded word's bytes leaves it zero-extended to 64 bits, which the compiler cannot see
-// through the 16-bit rotate and would otherwise establish twice more.
+// the loaded word's bytes keeps it zero-extended to 64 bits; the compiler does not see that
+// through a 16-bit rotate and would zero-extend it twice more.
 uintptr_t fetch_opcode() {
 #if defined(__x86_64__) && defined(__GNUC__)
   const auto& word = *reinterpret_cast<const uint16_t*>(m68k_cpu.fetch_pointer);
@@ -109,13 +109,9 @@ void m68k_go(uint32_t argument) {
   --m68k_go_depth;
 }
 
-// Each step performs the recorded host work, counts the instruction, executes it and serves the
-// special flags. The work check of a step is made by the flag test of the step before it (the
-// recorders mark their work among the special flags), which is the same point between two
-// instructions and saves the common path a test.
 // Goes to the label when no special flag is set. On x86-64 the word is compared with 0 in
-// memory, by one instruction whose branch is the loop's own (an aligned 32-bit read is atomic
-// there); the compiler would load it into a register and branch twice.
+// memory (an aligned 32-bit read is atomic there) and the compare's branch is the loop's back
+// edge; the compiler would load the word, test it and branch back separately.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define M68K_UNLESS_SPECIAL_FLAGS_GOTO(label) \
   asm goto("cmpl $0, %0\n\tje %l[" #label "]" : : "m"(m68k_cpu.special_flags) : "cc" : label)
@@ -124,6 +120,10 @@ void m68k_go(uint32_t argument) {
   if (m68k_special_flags() == 0) [[likely]] goto label
 #endif
 
+// Each step performs the recorded host work, counts the instruction, executes it and serves the
+// special flags. The work check of a step is made by the flag test of the step before it (the
+// recorders mark their work among the special flags), which is the same point between two
+// instructions and saves the common path a test.
 void m68k_run() {
   RunPendingHostWork();
   for (;;) {
