@@ -1,4 +1,6 @@
 // The six bank records and the two bank tables of the 24-bit Macintosh Plus map.
+#include <algorithm>
+
 #include "memory/io_decoder.h"
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
@@ -9,8 +11,6 @@ const MemoryBank* const* CurrentMap = OverlayMap;
 
 uint8_t* RamBankBase;
 uint32_t RamBankMask;
-uint32_t RamBankWordLimit;
-uint32_t RamBankLongLimit;
 uint8_t* OverlayRamBankBase;
 uint32_t OverlayRamBankMask;
 uint8_t* RomBankBase;
@@ -20,6 +20,10 @@ uint32_t OverlayRomBankMask;
 
 uint8_t OverlayOn = 1;
 uint32_t RomWritable;
+
+uint32_t DirectRamByteEnd;
+uint32_t DirectRamWordEnd;
+uint32_t DirectRamLongEnd;
 
 namespace {
 
@@ -113,15 +117,29 @@ constinit const MemoryBank RomBank = BlockBank<rom_block>(RomWriteLong, RomWrite
 constinit const MemoryBank OverlayRomBank = BlockBank<overlay_rom_block>(DummyWrite, DummyWrite, DummyWrite);
 constinit const MemoryBank IoBank = {IoReadLong, IoReadWord, IoReadByte, IoWriteLong, IoWriteWord, IoWriteByte, StartOfRam, NeverValid};
 
+namespace {
+
+// Follows a change of the tables or of the table in force: RAM pages from page 0 on, no further
+// than the RAM block (within it, the RAM bank's offset is the address itself).
+void UpdateDirectRam() {
+  uint32_t pages = 0;
+  while (pages < 256 && CurrentMap[pages] == &RamBank) ++pages;
+  const uint32_t end = RamBankBase ? std::min(pages << 16, RamSize) : 0;
+  DirectRamByteEnd = end;
+  DirectRamWordEnd = end >= 1 ? end - 1 : 0;
+  DirectRamLongEnd = end >= 3 ? end - 3 : 0;
+}
+
+}  // namespace
+
 void MapBanks(BankTable table, const MemoryBank* bank, uint32_t first_page, uint32_t count) {
   for (uint32_t high = 0; high < 256; ++high)
     for (uint32_t page = first_page; page < first_page + count; ++page) table[(high << 8) + page] = bank;
+  UpdateDirectRam();
 }
 
 void BuildMemoryMaps() {
   RamBankMask = RamSize - 1;
-  RamBankWordLimit = RamSize - 2;
-  RamBankLongLimit = RamSize - 4;
   RomBankMask = kRomSize - 1;
   OverlayRamBankMask = 0xFFFFF;
   OverlayRomBankMask = kRomSize - 1;
@@ -144,6 +162,7 @@ void BuildMemoryMaps() {
   MapBanks(OverlayMap, &OverlayRomBank, 0x00, 0x10);
 
   CurrentMap = OverlayMap;
+  UpdateDirectRam();
   SetRomWritable(0);
 }
 
@@ -156,6 +175,7 @@ int MemoryInit() {
 void SetOverlay(uint32_t bit) {
   OverlayOn = static_cast<uint8_t>(bit);
   CurrentMap = OverlayOn ? OverlayMap : NormalMap;
+  UpdateDirectRam();
 }
 
 int GetOverlayLine() { return 0; }

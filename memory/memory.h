@@ -58,13 +58,9 @@ extern BankTable NormalMap;
 extern BankTable OverlayMap;
 extern const MemoryBank* const* CurrentMap;
 
-// Bank parameters, set by BuildMemoryMaps. The two limits are the highest offsets at which a
-// word or long of the RAM bank lies wholly inside the block: the inlined fast path uses them so
-// that no access ever leaves host memory.
+// Bank parameters, set by BuildMemoryMaps.
 extern uint8_t* RamBankBase;
 extern uint32_t RamBankMask;
-extern uint32_t RamBankWordLimit;
-extern uint32_t RamBankLongLimit;
 extern uint8_t* OverlayRamBankBase;
 extern uint32_t OverlayRamBankMask;
 extern uint8_t* RomBankBase;
@@ -74,6 +70,16 @@ extern uint32_t OverlayRomBankMask;
 
 extern uint8_t OverlayOn;
 extern uint32_t RomWritable;
+
+// The direct RAM range, kept by every change of the bank tables: the offsets [0, end) within a
+// 16 MB window that the table in force gives to the RAM bank from page 0 on, where that bank
+// answers offset a from RAM byte a. The tables repeat every 16 MB (MapBanks fills all windows),
+// so the range holds in each window. The three ends are those below which a byte, a word or a
+// long lies wholly inside it; the inlined helpers below answer these accesses from RAM directly.
+constexpr uint32_t kBankWindowMask = 0x00FFFFFF;
+extern uint32_t DirectRamByteEnd;
+extern uint32_t DirectRamWordEnd;
+extern uint32_t DirectRamLongEnd;
 
 int MemoryInit();
 void BuildMemoryMaps();
@@ -86,10 +92,10 @@ void MapBanks(BankTable table, const MemoryBank* bank, uint32_t first_page, uint
 
 inline const MemoryBank* BankOf(uint32_t address) { return CurrentMap[address >> 16]; }
 
-// The accesses that the RAM case of the helpers below does not answer go to the bank's record.
-// On x86-64 they pass through small stubs (bank_calls_x86_64.cpp) that keep every register but
-// the result, so that the opcode handlers, which inline the RAM case, need no stack frame for a
-// call they rarely make. The call steps over the red zone, which the calling handler may use.
+// The accesses that the helpers below do not answer inline go to the bank's record. On x86-64
+// they pass through small stubs (bank_calls_x86_64.cpp) that keep every register but the
+// result, so that the opcode handlers, which inline the helpers, need no stack frame for a call
+// they rarely make. The call steps over the red zone, which the calling handler may use.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KELB_BANK_CALLS_KEEP_REGISTERS 1
 #define KELB_REGISTER_KEEPING_CALL(stub) "lea -128(%%rsp), %%rsp\n\tcall " #stub "\n\tlea 128(%%rsp), %%rsp"
@@ -151,54 +157,42 @@ inline void OtherBankWriteByte(uint32_t address, uint32_t value) {
 #endif
 }
 
-// The memory helpers: one guest access each, through the bank table in force. The RAM case is
-// inlined; every other bank answers through its record.
+// The memory helpers: one guest access each, through the bank table in force. The direct RAM
+// range is answered inline; everything else, RAM beyond it included, through the bank's record.
 inline uint32_t ReadLong(uint32_t address) {
-  const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) [[likely]] {
-    uint32_t offset = address & RamBankMask;
-    if (offset <= RamBankLongLimit) [[likely]] return LoadBig32(RamBankBase + offset);
-  }
+  const uint32_t offset = address & kBankWindowMask;
+  if (offset < DirectRamLongEnd) [[likely]] return LoadBig32(RamBankBase + offset);
   return OtherBankReadLong(address);
 }
 
 inline uint32_t ReadWord(uint32_t address) {
-  const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) [[likely]] {
-    uint32_t offset = address & RamBankMask;
-    if (offset <= RamBankWordLimit) [[likely]] return LoadBig16(RamBankBase + offset);
-  }
+  const uint32_t offset = address & kBankWindowMask;
+  if (offset < DirectRamWordEnd) [[likely]] return LoadBig16(RamBankBase + offset);
   return OtherBankReadWord(address);
 }
 
 inline uint32_t ReadByte(uint32_t address) {
-  const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) [[likely]] return RamBankBase[address & RamBankMask];
+  const uint32_t offset = address & kBankWindowMask;
+  if (offset < DirectRamByteEnd) [[likely]] return RamBankBase[offset];
   return OtherBankReadByte(address);
 }
 
 inline void WriteLong(uint32_t address, uint32_t value) {
-  const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) [[likely]] {
-    uint32_t offset = address & RamBankMask;
-    if (offset <= RamBankLongLimit) [[likely]] return StoreBig32(RamBankBase + offset, value);
-  }
+  const uint32_t offset = address & kBankWindowMask;
+  if (offset < DirectRamLongEnd) [[likely]] return StoreBig32(RamBankBase + offset, value);
   OtherBankWriteLong(address, value);
 }
 
 inline void WriteWord(uint32_t address, uint32_t value) {
-  const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) [[likely]] {
-    uint32_t offset = address & RamBankMask;
-    if (offset <= RamBankWordLimit) [[likely]] return StoreBig16(RamBankBase + offset, value);
-  }
+  const uint32_t offset = address & kBankWindowMask;
+  if (offset < DirectRamWordEnd) [[likely]] return StoreBig16(RamBankBase + offset, value);
   OtherBankWriteWord(address, value);
 }
 
 inline void WriteByte(uint32_t address, uint32_t value) {
-  const MemoryBank* bank = BankOf(address);
-  if (bank == &RamBank) [[likely]] {
-    RamBankBase[address & RamBankMask] = static_cast<uint8_t>(value);
+  const uint32_t offset = address & kBankWindowMask;
+  if (offset < DirectRamByteEnd) [[likely]] {
+    RamBankBase[offset] = static_cast<uint8_t>(value);
     return;
   }
   OtherBankWriteByte(address, value);

@@ -231,6 +231,50 @@ TEST(MemoryMapTest, MirrorsShowAWrittenByte) {
   for (uint32_t mirror : {0x000010u, 0x100010u, 0x200010u, 0x300010u}) EXPECT_EQ(ReadByte(mirror), 0x77u);
 }
 
+// A bank that answers every read with one value, so a read shows whether it reached the bank.
+constexpr uint32_t kMarker = 0x5EC0DE77;
+uint32_t MarkerRead(uint32_t) { return kMarker; }
+void IgnoreWrite(uint32_t, uint32_t) {}
+uint8_t* NoHostAddress(uint32_t) { return nullptr; }
+int NotValid(uint32_t, uint32_t) { return 0; }
+const MemoryBank kMarkerBank = {MarkerRead,  MarkerRead,  MarkerRead,    IgnoreWrite,
+                                IgnoreWrite, IgnoreWrite, NoHostAddress, NotValid};
+
+// The helpers answer RAM without asking the table where that is sure to give RAM; each change of
+// a table or of the table in force moves that range, and an access that starts just below a
+// page of another bank still comes from the RAM bank, as its first byte decides.
+TEST(MemoryMapTest, TheHelpersFollowEveryChangeOfTheTables) {
+  MacMemory memory(k4MB);
+  SetOverlay(0);
+  struct Probe {
+    uint32_t address;
+    bool marked;  // answered by the marker bank
+  };
+  const auto check = [](const char* what, std::initializer_list<Probe> probes) {
+    for (const Probe& probe : probes) {
+      SCOPED_TRACE(testing::Message() << what << std::hex << ", address 0x" << probe.address);
+      const uint32_t ram = probe.address & (k4MB - 1);
+      EXPECT_EQ(ReadByte(probe.address), probe.marked ? kMarker : Expected(Source::kRam, ram, 1));
+      EXPECT_EQ(ReadWord(probe.address), probe.marked ? kMarker : Expected(Source::kRam, ram, 2));
+      EXPECT_EQ(ReadLong(probe.address), probe.marked ? kMarker : Expected(Source::kRam, ram, 4));
+    }
+  };
+  check("RAM alone", {{0x000000, false}, {0x030000, false}, {0x3FFFFC, false}, {0xAB030000, false}});
+  MapBanks(NormalMap, &kMarkerBank, 0x03, 1);
+  check("another bank on page 3",
+        {{0x02FFFE, false}, {0x02FFFF, false}, {0x030000, true}, {0x03FFFF, true}, {0x040000, false},
+         {0x01030000, true}, {0xFF03FFFC, true}, {0x3FFFFD, false}});
+  MapBanks(NormalMap, &RamBank, 0x03, 1);
+  check("RAM again", {{0x030000, false}, {0x01030000, false}});
+  MapBanks(NormalMap, &kMarkerBank, 0x00, 1);
+  check("another bank on page 0", {{0x000000, true}, {0x00FFFF, true}, {0x010000, false}});
+  MapBanks(NormalMap, &RamBank, 0x00, 1);
+  SetOverlay(1);
+  EXPECT_EQ(ReadLong(0x000000), Expected(Source::kRom, 0, 4)) << "the overlay's ROM at 0";
+  SetOverlay(0);
+  check("the overlay off", {{0x000000, false}});
+}
+
 struct PageRange {
   uint32_t first, last;
   const MemoryBank* normal;
