@@ -98,13 +98,11 @@ namespace {
 
 void m68k_set_program_counter(uint32_t address) {
   m68k_cpu.pc_base = address;
-  // Jumps and returns within RAM, the common case, need no bank operation: the RAM bank maps
-  // the whole of guest RAM linearly.
-  if (BankOf(address) == &RamBank && RamSize >= kM68kMaxInstructionBytes) [[likely]] {
-    const uint32_t offset = address & RamBankMask;
-    const uint32_t span = RamSize - kM68kMaxInstructionBytes + 1;
-    if (offset < span) [[likely]] return fetch_from(RamBankBase + offset, RamBankBase, span);
-  }
+  // Jumps and returns within the direct RAM range, the common case, need no bank operation:
+  // the window is the whole RAM block.
+  const uint32_t offset = address & kBankWindowMask;
+  if (offset + kM68kMaxInstructionBytes <= DirectRamByteEnd) [[likely]]
+    return fetch_from(RamBankBase + offset, RamBankBase, RamSize - kM68kMaxInstructionBytes + 1);
   map_program_counter_through_bank(address);
 }
 
