@@ -27,6 +27,10 @@ function(kelb_add_variant name)
     VERBATIM)
 
   add_library(${name}_core STATIC ${KELB_CORE_SOURCES} ${generated})
+  # The execution loop's common path (some 50 bytes) starts on a 64-byte line, so that the
+  # front end fetches each step from one line: across two, the whole emulator runs some 12%
+  # slower.
+  set_source_files_properties(cpu/execution.cpp PROPERTIES COMPILE_OPTIONS -falign-loops=64)
   target_include_directories(${name}_core PUBLIC ${PROJECT_SOURCE_DIR} PRIVATE ${out})
   target_link_libraries(${name}_core PUBLIC ${name}_definitions)
 
