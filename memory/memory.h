@@ -99,63 +99,31 @@ inline const MemoryBank* BankOf(uint32_t address) { return CurrentMap[address >>
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KELB_BANK_CALLS_KEEP_REGISTERS 1
 #define KELB_REGISTER_KEEPING_CALL(stub) "lea -128(%%rsp), %%rsp\n\tcall " #stub "\n\tlea 128(%%rsp), %%rsp"
+#define KELB_OTHER_BANK_READ(name, stub)                                                             \
+  inline uint32_t name(uint32_t address) {                                                           \
+    uint32_t value;                                                                                  \
+    asm volatile(KELB_REGISTER_KEEPING_CALL(stub) : "=a"(value) : "D"(address) : "memory", "cc");  \
+    return value;                                                                                    \
+  }
+#define KELB_OTHER_BANK_WRITE(name, stub)                                                            \
+  inline void name(uint32_t address, uint32_t value) {                                               \
+    asm volatile(KELB_REGISTER_KEEPING_CALL(stub) : : "D"(address), "S"(value) : "memory", "cc");  \
+  }
+KELB_OTHER_BANK_READ(OtherBankReadLong, kelb_keeping_read_long)
+KELB_OTHER_BANK_READ(OtherBankReadWord, kelb_keeping_read_word)
+KELB_OTHER_BANK_READ(OtherBankReadByte, kelb_keeping_read_byte)
+KELB_OTHER_BANK_WRITE(OtherBankWriteLong, kelb_keeping_write_long)
+KELB_OTHER_BANK_WRITE(OtherBankWriteWord, kelb_keeping_write_word)
+KELB_OTHER_BANK_WRITE(OtherBankWriteByte, kelb_keeping_write_byte)
 #else
 #define KELB_BANK_CALLS_KEEP_REGISTERS 0
+inline uint32_t OtherBankReadLong(uint32_t address) { return BankOf(address)->ReadLong(address); }
+inline uint32_t OtherBankReadWord(uint32_t address) { return BankOf(address)->ReadWord(address); }
+inline uint32_t OtherBankReadByte(uint32_t address) { return BankOf(address)->ReadByte(address); }
+inline void OtherBankWriteLong(uint32_t address, uint32_t value) { BankOf(address)->WriteLong(address, value); }
+inline void OtherBankWriteWord(uint32_t address, uint32_t value) { BankOf(address)->WriteWord(address, value); }
+inline void OtherBankWriteByte(uint32_t address, uint32_t value) { BankOf(address)->WriteByte(address, value); }
 #endif
-
-inline uint32_t OtherBankReadLong(uint32_t address) {
-#if KELB_BANK_CALLS_KEEP_REGISTERS
-  uint32_t value;
-  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_read_long) : "=a"(value) : "D"(address) : "memory", "cc");
-  return value;
-#else
-  return BankOf(address)->ReadLong(address);
-#endif
-}
-
-inline uint32_t OtherBankReadWord(uint32_t address) {
-#if KELB_BANK_CALLS_KEEP_REGISTERS
-  uint32_t value;
-  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_read_word) : "=a"(value) : "D"(address) : "memory", "cc");
-  return value;
-#else
-  return BankOf(address)->ReadWord(address);
-#endif
-}
-
-inline uint32_t OtherBankReadByte(uint32_t address) {
-#if KELB_BANK_CALLS_KEEP_REGISTERS
-  uint32_t value;
-  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_read_byte) : "=a"(value) : "D"(address) : "memory", "cc");
-  return value;
-#else
-  return BankOf(address)->ReadByte(address);
-#endif
-}
-
-inline void OtherBankWriteLong(uint32_t address, uint32_t value) {
-#if KELB_BANK_CALLS_KEEP_REGISTERS
-  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_write_long) : : "D"(address), "S"(value) : "memory", "cc");
-#else
-  BankOf(address)->WriteLong(address, value);
-#endif
-}
-
-inline void OtherBankWriteWord(uint32_t address, uint32_t value) {
-#if KELB_BANK_CALLS_KEEP_REGISTERS
-  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_write_word) : : "D"(address), "S"(value) : "memory", "cc");
-#else
-  BankOf(address)->WriteWord(address, value);
-#endif
-}
-
-inline void OtherBankWriteByte(uint32_t address, uint32_t value) {
-#if KELB_BANK_CALLS_KEEP_REGISTERS
-  asm volatile(KELB_REGISTER_KEEPING_CALL(kelb_keeping_write_byte) : : "D"(address), "S"(value) : "memory", "cc");
-#else
-  BankOf(address)->WriteByte(address, value);
-#endif
-}
 
 // The memory helpers: one guest access each, through the bank table in force. The direct RAM
 // range is answered inline; everything else, RAM beyond it included, through the bank's record.
