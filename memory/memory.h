@@ -92,10 +92,20 @@ void MapBanks(BankTable table, const MemoryBank* bank, uint32_t first_page, uint
 
 inline const MemoryBank* BankOf(uint32_t address) { return CurrentMap[address >> 16]; }
 
-// The accesses that the helpers below do not answer inline go to the bank's record. On x86-64
-// they pass through small stubs (bank_calls_x86_64.cpp) that keep every register but the
-// result, so that the opcode handlers, which inline the helpers, need no stack frame for a call
-// they rarely make. The call steps over the red zone, which the calling handler may use.
+// The accesses that the helpers below do not answer inline go to the bank's record through
+// these calls (bank_calls.cpp). On x86-64 they pass through small stubs that keep every
+// register but the result, so that the opcode handlers, which inline the helpers, need no stack
+// frame for a call they rarely make. The call steps over the red zone, which the calling
+// handler may use.
+extern "C" {
+uint32_t kelb_bank_read_long(uint32_t address);
+uint32_t kelb_bank_read_word(uint32_t address);
+uint32_t kelb_bank_read_byte(uint32_t address);
+void kelb_bank_write_long(uint32_t address, uint32_t value);
+void kelb_bank_write_word(uint32_t address, uint32_t value);
+void kelb_bank_write_byte(uint32_t address, uint32_t value);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KELB_BANK_CALLS_KEEP_REGISTERS 1
 #define KELB_REGISTER_KEEPING_CALL(stub) "lea -128(%%rsp), %%rsp\n\tcall " #stub "\n\tlea 128(%%rsp), %%rsp"
@@ -117,12 +127,12 @@ KELB_OTHER_BANK_WRITE(OtherBankWriteWord, kelb_keeping_write_word)
 KELB_OTHER_BANK_WRITE(OtherBankWriteByte, kelb_keeping_write_byte)
 #else
 #define KELB_BANK_CALLS_KEEP_REGISTERS 0
-inline uint32_t OtherBankReadLong(uint32_t address) { return BankOf(address)->ReadLong(address); }
-inline uint32_t OtherBankReadWord(uint32_t address) { return BankOf(address)->ReadWord(address); }
-inline uint32_t OtherBankReadByte(uint32_t address) { return BankOf(address)->ReadByte(address); }
-inline void OtherBankWriteLong(uint32_t address, uint32_t value) { BankOf(address)->WriteLong(address, value); }
-inline void OtherBankWriteWord(uint32_t address, uint32_t value) { BankOf(address)->WriteWord(address, value); }
-inline void OtherBankWriteByte(uint32_t address, uint32_t value) { BankOf(address)->WriteByte(address, value); }
+inline uint32_t OtherBankReadLong(uint32_t address) { return kelb_bank_read_long(address); }
+inline uint32_t OtherBankReadWord(uint32_t address) { return kelb_bank_read_word(address); }
+inline uint32_t OtherBankReadByte(uint32_t address) { return kelb_bank_read_byte(address); }
+inline void OtherBankWriteLong(uint32_t address, uint32_t value) { kelb_bank_write_long(address, value); }
+inline void OtherBankWriteWord(uint32_t address, uint32_t value) { kelb_bank_write_word(address, value); }
+inline void OtherBankWriteByte(uint32_t address, uint32_t value) { kelb_bank_write_byte(address, value); }
 #endif
 
 // The memory helpers: one guest access each, through the bank table in force. The direct RAM

@@ -1,20 +1,19 @@
-// The register-keeping stubs through which the memory helpers reach a bank other than the RAM
-// case they inline (memory.h). Each stub saves every register that the C++ calling convention
-// lets a callee change, except the result register of a read, aligns the stack, calls the
-// bank's operation and restores them, so that to its caller it changes nothing but RAX. The
-// x87 registers are not saved: the banks' operations do not use them.
+// The calls through which the memory helpers reach a bank other than the direct RAM range they
+// inline (memory.h), and on x86-64 the register-keeping stubs in front of them. Each stub saves
+// every register that the C++ calling convention lets a callee change, except the result
+// register of a read, aligns the stack, calls the bank's operation and restores them, so that
+// to its caller it changes nothing but RAX. The x87 registers are not saved: the banks'
+// operations do not use them.
 #include "memory/memory.h"
 
-#if KELB_BANK_CALLS_KEEP_REGISTERS
-
-extern "C" {
 uint32_t kelb_bank_read_long(uint32_t address) { return BankOf(address)->ReadLong(address); }
 uint32_t kelb_bank_read_word(uint32_t address) { return BankOf(address)->ReadWord(address); }
 uint32_t kelb_bank_read_byte(uint32_t address) { return BankOf(address)->ReadByte(address); }
 void kelb_bank_write_long(uint32_t address, uint32_t value) { BankOf(address)->WriteLong(address, value); }
 void kelb_bank_write_word(uint32_t address, uint32_t value) { BankOf(address)->WriteWord(address, value); }
 void kelb_bank_write_byte(uint32_t address, uint32_t value) { BankOf(address)->WriteByte(address, value); }
-}
+
+#if KELB_BANK_CALLS_KEEP_REGISTERS
 
 // RAX is saved in every stub and restored by the writes only; the reads return in it.
 #define KELB_SAVE_REGISTERS                                                                         \
