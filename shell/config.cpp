@@ -11,7 +11,6 @@
 #include <string_view>
 #include <type_traits>
 
-Configuration Config;
 std::string ConfigFileName = "Kelb.cfg";
 
 namespace {
@@ -299,14 +298,4 @@ void WriteConfig(const std::string& file_name) {
   if (!file) return;
   for (const TemplateLine& line : kTemplate) WriteTemplateLine(file, line);
   std::fclose(file);
-}
-
-std::string* DrivePathOf(int drive) {
-  switch (drive) {
-    case 1: return &Config.DrivePath1;
-    case 2: return &Config.DrivePath2;
-    case 3: return &Config.DrivePath3;
-    case 4: return &Config.DrivePath4;
-    default: return nullptr;
-  }
 }
