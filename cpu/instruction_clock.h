@@ -26,7 +26,10 @@ inline uint64_t m68k_instructions_counted() {
   return clock.elapsed + static_cast<uint64_t>(int64_t{clock.span} - clock.countdown);
 }
 
+// The event sets the next countdown (m68k_set_instruction_countdown keeps it at least 1), so the
+// count meets 0 exactly; the test for 0 lets the compiler count down in memory and branch on
+// the result.
 inline void InstructionTick() {
-  if (--m68k_instruction_clock.countdown <= 0) [[unlikely]]
+  if (--m68k_instruction_clock.countdown == 0) [[unlikely]]
     m68k_instruction_clock.event();
 }
