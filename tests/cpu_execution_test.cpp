@@ -29,6 +29,20 @@ TEST(CpuExecutionTest, TraceEveryInstructionAfterTheTraceBitIsUnpacked) {
   EXPECT_EQ(m68k_cpu.t1, 0);
 }
 
+// The guest may jump to an odd address: the opcode and its extension words are read there like
+// anywhere else (a misaligned host read would stop the sanitized build).
+TEST(CpuExecutionTest, RunsCodeAtAnOddAddress) {
+  CpuBench bench;
+  bench.LoadCode(0x1000, {0x4EF9, 0x0000, 0x2001});  // jmp $2001
+  const uint8_t odd_code[] = {0x70, 0x05, 0x32, 0x3C, 0x12, 0x34, 0x4E, 0x72, 0x27, 0x00};  // moveq; move.w #,d1; stop
+  for (uint32_t i = 0; i < sizeof odd_code; ++i) bench.Write8(0x2001 + i, odd_code[i]);
+  bench.SetPC(0x1000);
+  bench.RunToStop();
+  EXPECT_EQ(bench.D(0), 5u);
+  EXPECT_EQ(bench.D(1), 0x1234u);
+  EXPECT_EQ(bench.PC(), 0x2007u);
+}
+
 struct FlowTraceCase {
   const char* name;
   std::vector<uint16_t> code;
