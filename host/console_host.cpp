@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "host/host.h"
 #include "shell/config.h"
@@ -102,7 +103,8 @@ void FatalExit(const char* text) {
   }
   std::fprintf(stderr, "Kelb: Fatal Exception: %s\n", text);
   RestoreDefaultSignals();
-  WriteConfig(ConfigFileName);
+  if (std::string why; !WriteConfig(ConfigFileName, &why))
+    std::fprintf(stderr, "Kelb: %s could not be saved: %s.\n", ConfigFileName.c_str(), why.c_str());
   FatalExitTaken = 1;
   std::fflush(nullptr);
   std::_Exit(1);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "cpu/m68k.h"
 #include "floppy/disk_driver.h"
@@ -53,8 +54,11 @@ void ResetAllDevices() {
 void RestartMachine() { m68k_reset_machine(); }
 
 void QuitEmulator() {
-  WriteConfig(ConfigFileName);
-  std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s saved.\n", ConfigFileName.c_str());
+  std::string why;
+  if (WriteConfig(ConfigFileName, &why))
+    std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s saved.\n", ConfigFileName.c_str());
+  else
+    std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s could not be saved: %s.\n", ConfigFileName.c_str(), why.c_str());
   RestoreDefaultSignals();
   std::exit(0);
 }
