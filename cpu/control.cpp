@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #include "cpu/m68k.h"
-#include "floppy/trap_hooks.h"
-#include "host/host.h"
 
 namespace {
 
@@ -133,14 +131,12 @@ void m68k_divide_long(uint32_t, uint32_t divisor, uint32_t extension, uint32_t p
 void m68k_illegal_opcode(uint32_t opcode) {
   m68k_cpu.fetch_pointer -= 2;
   if ((opcode & 0xF000) == 0xA000) {
-    if (ALineTrapHook()) return;
+    if (m68k_hooks.a_line_trap()) return;
     return m68k_take_exception(10, 0);
   }
-  if (IllegalWordHook()) return;
+  if (m68k_hooks.illegal_word()) return;
   if (opcode == kMovecWrite) return m68k_take_exception(4, 0);
-  LeaveGraphicsMode();
-  SetTextScreenLines(25);
-  ConsoleRestored = 1;
+  m68k_hooks.restore_console();
   std::fprintf(stderr, "Kelb: Illegal instruction: %04x at %08lx\n", static_cast<unsigned>(opcode),
                static_cast<unsigned long>(m68k_get_program_counter()));
   std::raise(SIGUSR2);

@@ -7,16 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <string>
 
 #include "host/host.h"
-#include "shell/config.h"
-#include "shell/lifecycle.h"
+#include "machine/devices.h"
 
 std::atomic<uint32_t> ConsoleRestored;
 std::atomic<uint32_t> FatalSignalEntered;
 std::atomic<uint32_t> FatalExitTaken;
 std::atomic<uint32_t> GraphicsModeActive;
+void (*FatalEndWriteConfig)() = [] {};
 
 namespace {
 
@@ -75,6 +74,12 @@ void LeaveGraphicsMode() {
 
 void SetTextScreenLines(int) {}
 
+void RestoreConsole() {
+  LeaveGraphicsMode();
+  SetTextScreenLines(25);
+  ConsoleRestored = 1;
+}
+
 void ResetHost() {}
 
 void RecalibrateAndRestart() { RestartMachine(); }
@@ -103,8 +108,7 @@ void FatalExit(const char* text) {
   }
   std::fprintf(stderr, "Kelb: Fatal Exception: %s\n", text);
   RestoreDefaultSignals();
-  if (std::string why; !WriteConfig(ConfigFileName, &why))
-    std::fprintf(stderr, "Kelb: %s could not be saved: %s.\n", ConfigFileName.c_str(), why.c_str());
+  FatalEndWriteConfig();
   FatalExitTaken = 1;
   std::fflush(nullptr);
   std::_Exit(1);

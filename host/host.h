@@ -14,7 +14,12 @@ void SetTextScreenLines(int lines);
 void ResetHost();
 void RecalibrateAndRestart();
 
-// The ends of the program.
+// The illegal-instruction end: back to the text console before its message.
+void RestoreConsole();
+
+// The ends of the program. The fatal end writes the configuration file through this hook,
+// which the program sets at start-up.
+extern void (*FatalEndWriteConfig)();
 void InstallExceptionHandler();
 void ExceptionHandler(int signal);
 [[noreturn]] void FatalExit(const char* text);

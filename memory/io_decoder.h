@@ -23,7 +23,13 @@ struct DeviceRegisters {
 // The device areas behind the decoder; the SCC's read and write sides share one model.
 enum DeviceArea : uint32_t { kScsiArea, kSccArea, kViaArea, kIwmArea, kDeviceAreaCount };
 
-// The operations the decoder calls, by area. They start as the device models' own; a test may
-// put recording operations in their place and bring the models back with RestoreIoDevices.
+// The operations the decoder calls, by area. The device models are installed at start-up
+// (until then every area reads 0 and ignores writes); a test may put recording operations in
+// their place and bring the installed models back with RestoreIoDevices.
 extern DeviceRegisters IoDevices[kDeviceAreaCount];
+void InstallIoDevices(const DeviceRegisters (&models)[kDeviceAreaCount]);
 void RestoreIoDevices();
+
+// An access to the interrupt-acknowledge range: the processor core sets this at start-up to
+// enter the autovector of its interrupt mask.
+extern void (*InterruptAcknowledge)();

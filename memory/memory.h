@@ -81,6 +81,10 @@ extern uint32_t DirectRamByteEnd;
 extern uint32_t DirectRamWordEnd;
 extern uint32_t DirectRamLongEnd;
 
+// Called after every change of the bank tables or of the table in force (the processor core
+// sets it at start-up, so that its program counter follows what the guest sees).
+extern void (*BankTablesChanged)();
+
 int MemoryInit();
 void BuildMemoryMaps();
 void SetOverlay(uint32_t bit);

@@ -4,14 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "floppy/disk_driver.h"
 #include "memory/memory.h"
-#include "shell/config.h"
 
 uint8_t* RamBase;
 uint32_t RamSize;
-uint8_t ConfiguredRamSize = 0xFF;
 alignas(8) uint8_t RomImage[kRomSize];
 
 namespace {
@@ -52,22 +50,13 @@ const RomVersion kRomVersions[] = {
     {0x4D1F8172, "Kelb: Kelb.ROM loaded successfully, Mac Plus ROM v 3, 'Loud Harmonicas'.\n"},
 };
 
-const std::string& CurrentRomPath() {
-  switch (Config.CurrentROMPath) {
-    case 2: return Config.ROMPath2;
-    case 3: return Config.ROMPath3;
-    default: return Config.ROMPath1;
-  }
-}
-
 }  // namespace
 
 RamAllocatorFn RamAllocator = ZeroFilledBlock;
 
-int RamInit() {
+int RamInit(uint8_t megabytes) {
   if (RamBase) return 0;  // allocated once, by the first init
-  if (ConfiguredRamSize == 0xFF) ConfiguredRamSize = Config.RAMSize;
-  for (const RamChoice* choice = ChoiceFor(Config.RAMSize); choice;) {
+  for (const RamChoice* choice = ChoiceFor(megabytes); choice;) {
     if (void* block = RamAllocator(choice->bytes)) {
       RamBase = static_cast<uint8_t*>(block);
       RamSize = choice->bytes;
@@ -76,7 +65,6 @@ int RamInit() {
     std::fputs(choice->failure, stderr);
     choice = choice->fallback ? ChoiceFor(choice->fallback) : nullptr;
   }
-  Config.RAMSize = ConfiguredRamSize;
   return RamBase ? 0 : 1;
 }
 
@@ -84,8 +72,8 @@ void RamReset() {}
 
 uint8_t* RamHostAddress(uint32_t offset) { return RamBase + (offset & ~1u); }
 
-int RomLoad() {
-  FILE* file = std::fopen(CurrentRomPath().c_str(), "rb");
+int RomLoad(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) file = std::fopen("Kelb.ROM", "rb");
   if (!file) {
     std::fputs("Kelb: The Kelb.ROM could not be found.\n", stderr);
@@ -113,6 +101,6 @@ int RomLoad() {
   return 1;
 }
 
-void RomReset() {
-  if (FloppyDriverPatched == 1) RomLoad();
+void RomReset(uint32_t floppy_driver_patched, const std::string& path) {
+  if (floppy_driver_patched == 1) RomLoad(path);
 }

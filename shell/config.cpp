@@ -18,7 +18,6 @@
 #include <type_traits>
 #include <utility>
 
-Configuration Config;
 std::string ConfigFileName = "Kelb.cfg";
 
 namespace {
@@ -580,14 +579,4 @@ bool WriteConfig(const std::string& file_name, std::string* why) {
   }
   if (!saved && why) *why = reason;
   return saved;
-}
-
-std::string* DrivePathOf(int drive) {
-  switch (drive) {
-    case 1: return &Config.DrivePath1;
-    case 2: return &Config.DrivePath2;
-    case 3: return &Config.DrivePath3;
-    case 4: return &Config.DrivePath4;
-    default: return nullptr;
-  }
 }

@@ -1,28 +1,13 @@
-// The settings of the emulator: one record, read from the configuration file at start and
-// written back at every end that writes it.
+// The configuration file: read at start into the settings record, written back at every end
+// that writes it.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-struct Configuration {
-  uint16_t SkipMemoryTest;
-  uint16_t InsertDisk1, InsertDisk2, InsertDisk3, InsertDisk4;  // PC scan codes of function keys
-  uint16_t Debugger, ShutDown, InterruptKey, ResetKey;
-  uint16_t CommandKey, OptionKey;  // modifier choices 0 to 5
-  uint16_t FrameRate;
-  std::string DrivePath1, DrivePath2, DrivePath3, DrivePath4;
-  std::string ROMPath1, ROMPath2, ROMPath3;
-  uint8_t CurrentROMPath;
-  uint8_t RAMSize;  // MB of guest RAM: 1, 2 or 4
-
-  bool operator==(const Configuration&) const = default;
-};
-
-extern Configuration Config;
+#include "base/configuration.h"
 
 // The configuration file's name, "Kelb.cfg" unless the command line names another.
 extern std::string ConfigFileName;
@@ -41,9 +26,6 @@ void ReadConfig(const std::string& file_name);
 // configuration file, or a name where no file is, is replaced. False when nothing was saved,
 // with the reason in why.
 bool WriteConfig(const std::string& file_name, std::string* why = nullptr);
-
-// The path setting of drive 1 to 4, or null for any other drive number.
-std::string* DrivePathOf(int drive);
 
 // ---- The reader and the writer without files of their own (tests, fuzzing) ---------------
 

@@ -14,9 +14,8 @@
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
 #include "shell/config.h"
+#include "shell/lifecycle.h"
 
-std::atomic<uint32_t> DebuggerFlag;
-std::atomic<uint32_t> DriveToMount;
 std::atomic<uint32_t> DumpAbort;
 uint32_t AutoGo;
 
@@ -154,7 +153,7 @@ bool CommandGo() {
   EnterGraphicsMode();
   m68k_clear_special_flags(m68k_sf_leave);
   m68k_quit_request = 0;
-  m68k_go(1);
+  if (m68k_go(1) == M68kStop::kEndProgram) NormalEnd();
   // Back to the console: the break handler leaves graphics mode and sets the break request,
   // which the next "g" clears.
   std::signal(SIGINT, DebuggerBreak);

@@ -7,6 +7,7 @@
 
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
+#include "shell/lifecycle.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ const MemoryBank kRecordingBank = {RecordReadLong,  RecordReadWord,  RecordReadB
 }  // namespace
 
 CpuBench::CpuBench() {
+  InstallLayerHooks();
   if (!g_ram) g_ram = static_cast<uint8_t*>(std::calloc(1, kRamSize));
   std::memset(g_ram, 0, kRamSize);
   RamBase = g_ram;

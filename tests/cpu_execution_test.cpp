@@ -2,13 +2,9 @@
 // request and m68k_go.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "cpu/m68k.h"
 #include "cpu_bench.h"
 #include "host/recorded_work.h"
-#include "process_runner.h"
-#include "shell/monitor.h"
 
 namespace {
 
@@ -150,22 +146,41 @@ TEST(CpuExecutionDeathTest, GoIsNotReentrant) {
   EXPECT_EXIT(m68k_go(0), testing::ExitedWithCode(1), "Kelb: Bug! m68k_go is not reentrant.\n");
 }
 
-// A break request while the debugger flag is 0 (the shut-down key) ends the program the normal
-// way after the current instruction.
-TEST(CpuExecutionDeathTest, BreakWithoutTheDebuggerFlagTakesTheNormalEnd) {
+// A break request while the debugger flag is 0 (the shut-down key, or Ctrl-C before the monitor
+// was ever entered) stops the processor after the current instruction and tells the caller to
+// end the program; m68k_go passes that on whatever the quit request says.
+TEST(CpuExecutionTest, BreakWithoutTheDebuggerFlagEndsTheProgram) {
   CpuBench bench;
-  TempDir folder;
-  bench.LoadCode(0x1000, {kBraSelf});
+  bench.LoadCode(0x1000, {kMoveq1D0, kBraSelf});
+  for (bool from_go : {false, true}) {
+    SCOPED_TRACE(from_go ? "m68k_go, quit request 0" : "m68k_run, quit request 1");
+    bench.D(0) = 0;
+    bench.SetPC(0x1000);
+    DebuggerFlag = 0;
+    m68k_quit_request = from_go ? 0 : 1;
+    m68k_set_special_flags(m68k_sf_leave);
+    EXPECT_EQ(from_go ? m68k_go(1) : m68k_run(), M68kStop::kEndProgram);
+    EXPECT_EQ(bench.D(0), 1u) << "the current instruction ran";
+    EXPECT_EQ(bench.PC(), 0x1002u);
+    EXPECT_EQ(m68k_go_depth, 0u);
+  }
+  m68k_quit_request = 0;
+}
+
+// With the debugger flag at 1 a break returns to the monitor, and m68k_go returns only once the
+// quit request stands.
+TEST(CpuExecutionTest, BreakWithTheDebuggerFlagStopsIntoTheMonitor) {
+  CpuBench bench;
+  bench.LoadCode(0x1000, {kMoveq1D0, kBraSelf});
   bench.SetPC(0x1000);
-  EXPECT_EXIT(
-      {
-        if (chdir(folder.path().c_str()) != 0) std::_Exit(3);
-        DebuggerFlag = 0;
-        m68k_quit_request = 1;
-        m68k_set_special_flags(m68k_sf_leave);
-        m68k_run();
-      },
-      testing::ExitedWithCode(0), "Kelb: quit ok.\nKelb: Kelb.cfg saved.\n");
+  DebuggerFlag = 1;
+  m68k_set_special_flags(m68k_sf_leave);
+  EXPECT_EQ(m68k_run(), M68kStop::kMonitor);
+  m68k_quit_request = 1;
+  m68k_set_special_flags(m68k_sf_leave);
+  EXPECT_EQ(m68k_go(1), M68kStop::kMonitor);
+  DebuggerFlag = 0;
+  m68k_quit_request = 0;
 }
 
 }  // namespace

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "floppy/disk_driver.h"
 #include "memory/ram_rom.h"
 #include "process_runner.h"
-#include "shell/config.h"
+#include "base/configuration.h"
 
 namespace {
 
@@ -29,11 +28,9 @@ void* ShortHostAllocator(size_t size) {
 class RamInitTest : public ::testing::Test {
  protected:
   RamInitTest()
-      : saved_base_(RamBase), saved_size_(RamSize), saved_config_(Config), saved_configured_(ConfiguredRamSize),
-        saved_allocator_(RamAllocator) {
+      : saved_base_(RamBase), saved_size_(RamSize), saved_allocator_(RamAllocator) {
     RamBase = nullptr;
     RamSize = 0;
-    ConfiguredRamSize = 0xFF;
     RamAllocator = ShortHostAllocator;
     g_asked.clear();
   }
@@ -41,15 +38,11 @@ class RamInitTest : public ::testing::Test {
     std::free(RamBase);
     RamBase = saved_base_;
     RamSize = saved_size_;
-    Config = saved_config_;
-    ConfiguredRamSize = saved_configured_;
     RamAllocator = saved_allocator_;
   }
 
   uint8_t* saved_base_;
   uint32_t saved_size_;
-  Configuration saved_config_;
-  uint8_t saved_configured_;
   RamAllocatorFn saved_allocator_;
 };
 
@@ -85,24 +78,20 @@ const std::vector<RamCase>& RamCases() {
   return cases;
 }
 
-TEST_F(RamInitTest, FallsBackToSmallerSizesAndKeepsTheConfiguredOne) {
+TEST_F(RamInitTest, FallsBackToSmallerSizes) {
   for (const RamCase& c : RamCases()) {
     SCOPED_TRACE(testing::Message() << "RAMSize " << int{c.configured} << " available 0x" << std::hex << c.available);
     std::free(RamBase);
     RamBase = nullptr;
     RamSize = 0;
-    ConfiguredRamSize = 0xFF;
     g_asked.clear();
     g_available = c.available;
-    Config.RAMSize = c.configured;
 
     testing::internal::CaptureStderr();
-    const int result = RamInit();
+    const int result = RamInit(c.configured);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(g_asked, c.asked);
-    EXPECT_EQ(Config.RAMSize, c.configured) << "the configuration file keeps the user's choice";
-    EXPECT_EQ(ConfiguredRamSize, c.configured);
     if (c.ram_size) {
       ASSERT_NE(RamBase, nullptr);
       EXPECT_EQ(RamSize, c.ram_size);
@@ -114,12 +103,10 @@ TEST_F(RamInitTest, FallsBackToSmallerSizesAndKeepsTheConfiguredOne) {
 
 TEST_F(RamInitTest, AllocatesOnlyOnce) {
   g_available = 0x1000000;
-  Config.RAMSize = 1;
-  ASSERT_EQ(RamInit(), 0);
+  ASSERT_EQ(RamInit(1), 0);
   uint8_t* first = RamBase;
   first[5] = 0x42;
-  Config.RAMSize = 4;
-  EXPECT_EQ(RamInit(), 0);
+  EXPECT_EQ(RamInit(4), 0);
   EXPECT_EQ(RamBase, first);
   EXPECT_EQ(RamSize, 0x100000u);
   EXPECT_EQ(first[5], 0x42);
@@ -153,15 +140,13 @@ std::string RomFile(size_t size, uint32_t first_long, uint8_t seed) {
 class RomLoadTest : public ::testing::Test {
  protected:
   RomLoadTest()
-      : saved_cwd_(std::filesystem::current_path()), saved_config_(Config), saved_patched_(FloppyDriverPatched),
-        saved_rom_(RomImage, RomImage + kRomSize) {
+      : saved_cwd_(std::filesystem::current_path()), saved_config_(Config), saved_rom_(RomImage, RomImage + kRomSize) {
     std::filesystem::current_path(dir_.path());
     FillPrevious();
   }
   ~RomLoadTest() override {
     std::filesystem::current_path(saved_cwd_);
     Config = saved_config_;
-    FloppyDriverPatched = saved_patched_;
     std::copy(saved_rom_.begin(), saved_rom_.end(), RomImage);
   }
 
@@ -183,14 +168,13 @@ class RomLoadTest : public ::testing::Test {
   // Loads and returns the messages.
   std::string Load(int* result) {
     testing::internal::CaptureStderr();
-    *result = RomLoad();
+    *result = RomLoad(CurrentRomPath());
     return testing::internal::GetCapturedStderr();
   }
 
   std::filesystem::path saved_cwd_;
   TempDir dir_;
   Configuration saved_config_;
-  uint32_t saved_patched_;
   std::vector<uint8_t> saved_rom_;
 };
 
@@ -274,17 +258,15 @@ TEST_F(RomLoadTest, ResetReloadsOnlyAfterTheFloppyPatch) {
   const std::string patched = Image();
 
   // Before any patch a reset loads nothing.
-  FloppyDriverPatched = 0;
   testing::internal::CaptureStderr();
-  RomReset();
+  RomReset(0, CurrentRomPath());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(Image() == patched);
 
   // After the patch the reset brings back the file's image.
   dir_.Write("Kelb.ROM", RomFile(kRomSize, kV2Sum, 2));
-  FloppyDriverPatched = 1;
   testing::internal::CaptureStderr();
-  RomReset();
+  RomReset(1, CurrentRomPath());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kLoading) + kV2);
   EXPECT_TRUE(Image() == dir_.Read("Kelb.ROM"));
 
@@ -292,13 +274,13 @@ TEST_F(RomLoadTest, ResetReloadsOnlyAfterTheFloppyPatch) {
   const std::string before = Image();
   dir_.Write("Kelb.ROM", RomFile(5000, kV3Sum, 3));
   testing::internal::CaptureStderr();
-  RomReset();
+  RomReset(1, CurrentRomPath());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kLoading) + kNot128);
   EXPECT_TRUE(Image() == before);
 
   std::filesystem::remove("Kelb.ROM");
   testing::internal::CaptureStderr();
-  RomReset();
+  RomReset(1, CurrentRomPath());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), kMissing);
   EXPECT_TRUE(Image() == before);
 }

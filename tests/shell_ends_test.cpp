@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "process_runner.h"
 #include "shell/config.h"
+#include "shell/lifecycle.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ std::string WholeText(const std::string& text) {
 // The fatal end in the folder, with the default settings, as a fatal signal would start it.
 void FatalSignalIn(const std::string& folder, int signal) {
   if (chdir(folder.c_str()) != 0) std::_Exit(99);
+  InstallLayerHooks();
   ReadConfig("absent.cfg");
   ExceptionHandler(signal);
 }

@@ -11,6 +11,7 @@
 
 #include "cpu_bench.h"
 #include "memory/memory.h"
+#include "memory/ram_rom.h"
 
 namespace {
 
@@ -634,11 +635,15 @@ TEST(SystemControlDeathTest, MovecFromAnUndefinedRegisterEndsTheProgram) {
 }
 
 // RESET resets the devices (the memory map's reset turns the overlay on) and nothing of the
-// processor; the instruction after it runs from where it was.
+// processor. Run from RAM, the instruction after it comes from what the overlay shows at the
+// PC, the ROM.
 TEST(SystemControlTest, ResetResetsTheDevicesOnly) {
   CpuBench bench;
   const GuestProgram& program = GuestProgram::Get("system_control");
   bench.Load(program);
+  const std::vector<uint8_t> saved_rom(RomImage, RomImage + kRomSize);
+  const uint32_t after_reset = program.Address("reset_devices") + 2;
+  StoreBig16(RomImage + (after_reset & (kRomSize - 1)), 0x7002);  // moveq #2,d0
   bench.SetSR(0x2315);
   for (int n = 1; n < 8; ++n) bench.D(n) = 0x01010101u * n;
   for (int n = 0; n < 7; ++n) bench.A(n) = 0x10000u * n;
@@ -646,12 +651,13 @@ TEST(SystemControlTest, ResetResetsTheDevicesOnly) {
   ASSERT_EQ(OverlayOn, 0);
   bench.Run("reset_devices");
   EXPECT_EQ(OverlayOn, 1);
-  EXPECT_EQ(bench.D(0), 1u);
+  EXPECT_EQ(bench.D(0), 2u) << "the instruction after RESET ran from RAM the guest no longer sees";
   for (int n = 1; n < 8; ++n) EXPECT_EQ(bench.D(n), 0x01010101u * n);
   for (int n = 0; n < 7; ++n) EXPECT_EQ(bench.A(n), 0x10000u * n);
   EXPECT_EQ(bench.A(7), kSsp);
-  EXPECT_EQ(bench.SR(), 0x2310u);  // MOVEQ #1 cleared N, Z, V and C
-  EXPECT_EQ(bench.PC(), program.Address("reset_devices") + 4);
+  EXPECT_EQ(bench.SR(), 0x2310u);  // MOVEQ #2 cleared N, Z, V and C
+  EXPECT_EQ(bench.PC(), after_reset + 2);
+  std::copy(saved_rom.begin(), saved_rom.end(), RomImage);
 }
 
 // STOP loads SR, leaves the PC behind its immediate and waits; a break request ends the wait.
