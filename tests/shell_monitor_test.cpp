@@ -21,6 +21,7 @@
 #include "process_runner.h"
 #include "shell/config.h"
 #include "shell/monitor.h"
+#include "shell/monitor_command.h"
 
 namespace {
 
@@ -349,6 +350,18 @@ TEST_F(ShellMonitorTest, ALongLineIsOneCommandLine) {
     EXPECT_FALSE(dir_.Exists("Kelb.RAM"));
     EXPECT_EQ(bench_.PC(), 0x1000u);
   }
+}
+
+TEST_F(ShellMonitorTest, ALineOverTheBoundIsReportedAndIgnored) {
+  std::string at_bound = "m 0 1";
+  at_bound += std::string(kMaxCommandLine - at_bound.size(), ' ');
+  const std::string over_bound = "q" + std::string(kMaxCommandLine, ' ');
+  const std::vector<std::string> segments = SessionSegments(at_bound + "\n" + over_bound + "\nm 0 1\nq\n");
+  ASSERT_EQ(segments.size(), 5u);
+  EXPECT_EQ(segments[1], DumpLines(bench_, 0, 1));
+  EXPECT_EQ(segments[2], "");
+  EXPECT_EQ(segments[3], DumpLines(bench_, 0, 1));
+  EXPECT_EQ(err_, "Kelb: a line longer than 65536 characters is ignored.\n");
 }
 
 TEST_F(ShellMonitorTest, EndOfInputEndsTheMonitorLikeQuit) {
