@@ -134,6 +134,8 @@ TEST(ShellProgramTest, CommandLinesAndTheirWaysOut) {
   }
 }
 
+constexpr uint16_t kBranchToSelf = 0x60FE;  // bra.s *
+
 // A ROM image that the loader does not recognise, so that the start is refused and the program
 // ends at once: every way of reading and writing the configuration file is then seen whole.
 std::string UnknownRom() { return std::string("\x12\x34\x56\x78", 4) + std::string(0x20000 - 4, '\0'); }
@@ -157,7 +159,7 @@ struct UserFileCase {
   std::vector<std::string> arguments;
   std::function<void(const TempDir&)> make;  // the user's files besides Kelb.ROM
   std::string err;
-  bool rewritten = false;  // the configuration file is replaced, as the program's own
+  std::string written = {};  // what the configuration file holds afterwards; "" for the folder unchanged
 };
 
 std::vector<UserFileCase> UserFileCases() {
@@ -187,7 +189,19 @@ std::vector<UserFileCase> UserFileCases() {
        "Kelb: Kelb.cfg line 1 ignored: RAMSize takes 1, 2 or 4, not \"3\".\n"
        "Kelb: Kelb.cfg line 2 ignored: a blank is needed between RAMSize and \"=\".\n" +
            started + QuitMessage("Kelb.cfg"),
-       true},
+       Golden()},
+      {"RomOneByteTooLong", {}, [](const TempDir& d) { d.Write("Kelb.ROM", RomImage({kBranchToSelf}) + "x"); },
+       std::string(kEngaged) + "Kelb: Loading Kelb.ROM...\nKelb: Sorry, the Kelb.ROM is not 128 KB.\n" +
+           "Kelb: Sorry, errors encountered - cannot continue.\n" + QuitMessage("Kelb.cfg"),
+       Golden()},
+      {"RomPathIsAFolder", {},
+       [](const TempDir& d) {
+         std::filesystem::create_directory(d.File("roms"));
+         d.Write("Kelb.cfg", "ROMPath1 = roms\n");
+       },
+       std::string(kEngaged) + "Kelb: roms cannot be read as a ROM image (a directory).\n" + kUnknownRomRefused +
+           QuitMessage("Kelb.cfg"),
+       Replaced(Golden(), "ROMPath1 = Kelb.ROM\n", "ROMPath1 = roms\n")},
   };
 }
 
@@ -203,7 +217,7 @@ TEST(ShellProgramTest, TheUsersFilesAreLeftWholeAndTheMessagesSayWhatHappened) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, 0);
-    if (c.rewritten) EXPECT_EQ(dir.Read("Kelb.cfg"), Golden());
+    if (!c.written.empty()) EXPECT_EQ(dir.Read("Kelb.cfg"), c.written);
     else EXPECT_EQ(FolderContents(dir), before);
   }
 }
@@ -225,7 +239,6 @@ TEST(ShellProgramTest, TheWrittenFileStartsTheProgramAgainWithTheSameSettings) {
   }
 }
 
-constexpr uint16_t kBranchToSelf = 0x60FE;  // bra.s *
 constexpr uint16_t kIllegal = 0x4AFC;
 
 const char kRomLoaded[] =
