@@ -102,6 +102,7 @@ bool StoreNumber(Configuration& settings, std::string_view value, std::string&) 
 
 template <std::string Configuration::*Field>
 bool StorePath(Configuration& settings, std::string_view value, std::string&) {
+  if (value.size() > kMaxConfigPath) return false;
   settings.*Field = std::string(value);
   return true;
 }
@@ -196,9 +197,10 @@ LineResult ReadLine(std::string_view line, Configuration& settings) {
   const std::string_view value = Trimmed(rest.substr(1));
   // The writer writes an empty path as its key and "=": the path stays as it is.
   if (value.empty()) return Ignored(result, key->accepted ? "no value for " + std::string(key->name) : "");
-  if (!key->store(settings, value, result.note))
-    return Ignored(result, std::string(key->name) + " takes " + key->accepted + ", not " + Quoted(value));
-  return result;
+  if (key->store(settings, value, result.note)) return result;
+  if (!key->accepted)
+    return Ignored(result, std::string(key->name) + " is longer than " + std::to_string(kMaxConfigPath) + " bytes");
+  return Ignored(result, std::string(key->name) + " takes " + key->accepted + ", not " + Quoted(value));
 }
 
 bool HotKeysClash(const Configuration& settings) {

@@ -15,6 +15,9 @@ extern std::string ConfigFileName;
 // The longest line a configuration file may hold, line feed not counted: far above any real
 // setting, and a bound for a file that is no text at all.
 constexpr size_t kMaxConfigLine = 65536;
+// The longest path a setting may hold: its written line, key and " = " included, must fit the
+// bound above.
+constexpr size_t kMaxConfigPath = kMaxConfigLine - 32;
 
 // Stores the defaults and reads the file. Lines that the reader cannot take are named on
 // standard error; a file of another kind is not read. A clash of keys ends the program

@@ -369,13 +369,17 @@ TEST(ShellConfigTest, WhatTheProgramWritesReadsBackToTheSameSettings) {
   }
 }
 
-TEST(ShellConfigTest, ALineUpToTheBoundIsRead) {
+TEST(ShellConfigTest, LinesAndPathsUpToTheirBoundsAreRead) {
   TempDir dir;
-  const std::string prefix = "DrivePath1 = ";
-  const std::string path(kMaxConfigLine - prefix.size(), 'p');
-  dir.Write("Kelb.cfg", prefix + path + "\n");
-  EXPECT_EQ(ReadConfigMessages(dir.File("Kelb.cfg")), "");
+  const std::string comment = "//" + std::string(kMaxConfigLine - 2, 'c');
+  const std::string path(kMaxConfigPath, 'p');
+  // Written with its blanks, the longest path still fits a line.
+  ASSERT_LE(std::string("DrivePath1 = ").size() + path.size(), kMaxConfigLine);
+  dir.Write("Kelb.cfg", comment + "\nDrivePath1 =" + path + "\nDrivePath2 = " + path + "q\n");
+  EXPECT_EQ(ReadConfigMessages(dir.File("Kelb.cfg")),
+            "Kelb: " + dir.File("Kelb.cfg") + " line 3 ignored: DrivePath2 is longer than 65504 bytes.\n");
   EXPECT_EQ(Config.DrivePath1, path);
+  EXPECT_EQ(Config.DrivePath2, "");
 }
 
 struct OtherFileCase {
