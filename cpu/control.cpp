@@ -89,7 +89,10 @@ void m68k_multiply_long(uint32_t, uint32_t source, uint32_t extension) {
     product = static_cast<uint64_t>(source) * low;
     fits = (product >> 32) == 0;
   }
-  set_nzvc(product >> 63, product == 0, !wide && !fits, false);
+  // N and Z describe what is stored: the 64-bit product in the wide form, its low long
+  // otherwise (a product that does not fit may still leave 0 in Dl).
+  const uint64_t stored = wide ? product : product & 0xFFFFFFFFu;
+  set_nzvc(stored >> (wide ? 63 : 31), stored == 0, !wide && !fits, false);
   if (wide) high = static_cast<uint32_t>(product >> 32);
   low = static_cast<uint32_t>(product);
 }

@@ -59,10 +59,11 @@ M68kStop stop_for_break() {
 // the loaded word's bytes keeps it zero-extended to 64 bits; the compiler does not see that
 // through a 16-bit rotate and would zero-extend it twice more.
 uintptr_t fetch_opcode() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  const auto& word = *reinterpret_cast<const uint16_t*>(m68k_cpu.fetch_pointer);
+#if KELB_FAST_PATHS
+  // The two bytes as bytes: after a jump to an odd address the word is not aligned.
+  const auto& bytes = *reinterpret_cast<const uint8_t(*)[2]>(m68k_cpu.fetch_pointer);
   uintptr_t opcode;  // in RDI, where the handler takes it
-  asm("movzwl %1, %k0\n\trolw $8, %w0" : "=D"(opcode) : "m"(word));
+  asm("movzwl %1, %k0\n\trolw $8, %w0" : "=D"(opcode) : "m"(bytes));
   m68k_cpu.fetch_pointer += 2;
   return opcode;
 #else
@@ -117,7 +118,7 @@ M68kStop m68k_go(uint32_t argument) {
 // Goes to the label when no special flag is set. On x86-64 the word is compared with 0 in
 // memory (an aligned 32-bit read is atomic there) and the compare's branch is the loop's back
 // edge; the compiler would load the word, test it and branch back separately.
-#if defined(__x86_64__) && defined(__GNUC__)
+#if KELB_FAST_PATHS
 #define M68K_UNLESS_SPECIAL_FLAGS_GOTO(label) \
   asm goto("cmpl $0, %0\n\tje %l[" #label "]" : : "m"(m68k_cpu.special_flags) : "cc" : label)
 #else

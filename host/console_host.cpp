@@ -74,6 +74,13 @@ void LeaveGraphicsMode() {
 
 void SetTextScreenLines(int) {}
 
+uint8_t ScreenPage = 1;
+uint8_t ScreenGetPageLine() { return 0; }
+void ScreenSetPageLine(uint8_t value) { ScreenPage = value; }
+uint8_t ScreenGetHorizontalBlankLine() { return 0; }
+void ScreenSetHorizontalBlankLine(uint8_t) {}
+void CopyScreenToVga() {}
+
 void RestoreConsole() {
   LeaveGraphicsMode();
   SetTextScreenLines(25);

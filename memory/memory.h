@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/fast_paths.h"
+
 // Guest RAM and the ROM image hold the guest's bytes in big-endian order.
 inline uint32_t LoadBig32(const uint8_t* p) {
   uint32_t v;
@@ -110,7 +112,7 @@ void kelb_bank_write_word(uint32_t address, uint32_t value);
 void kelb_bank_write_byte(uint32_t address, uint32_t value);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if KELB_FAST_PATHS
 #define KELB_BANK_CALLS_KEEP_REGISTERS 1
 #define KELB_REGISTER_KEEPING_CALL(stub) "lea -128(%%rsp), %%rsp\n\tcall " #stub "\n\tlea 128(%%rsp), %%rsp"
 #define KELB_OTHER_BANK_READ(name, stub)                                                             \

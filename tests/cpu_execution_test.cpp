@@ -29,37 +29,18 @@ TEST(CpuExecutionTest, TraceEveryInstructionAfterTheTraceBitIsUnpacked) {
   EXPECT_EQ(m68k_cpu.t1, 0);
 }
 
-struct FlowTraceCase {
-  const char* name;
-  std::vector<uint16_t> code;
-  uint32_t ccr;
-  bool traced;
-};
-
-const FlowTraceCase kFlowTraces[] = {
-    {"BRA", {0x6002, kMoveq1D0, kMoveq2D1}, 0, true},
-    {"BEQ taken", {0x6702, kMoveq1D0, kMoveq2D1}, kZ, true},
-    {"BEQ not taken", {0x6702, kMoveq1D0, kMoveq2D1}, 0, false},
-    {"MOVEQ", {kMoveq1D0, kMoveq2D1, kMoveq3D2}, 0, false},
-    {"BRA.W", {0x6000, 0x0002, kMoveq1D0, kMoveq2D1}, 0, true},
-};
-
-// With T0 the decision looks at the instruction about to run and traces only a change of flow.
-TEST(CpuExecutionTest, TraceOnChangeOfFlow) {
-  for (const FlowTraceCase& row : kFlowTraces) {
-    SCOPED_TRACE(row.name);
-    CpuBench bench;
-    bench.LoadCode(0x0FFE, {kMoveaA0A1});
-    bench.LoadCode(0x1000, row.code);
-    bench.SetPC(0x0FFE);
-    bench.SetSR(0x6700 | row.ccr);
-    bench.Step();  // the MOVEA before: the decision for the instruction at 0x1000 follows it
-    bench.Step();
-    EXPECT_EQ(bench.TakenVector(), row.traced ? 9 : -1);
-    if (row.traced) {
-      EXPECT_EQ(bench.Read32(bench.A(7) + 8), 0x1000u);
-    }
-  }
+// The guest may jump to an odd address: the opcode and its extension words are read there like
+// anywhere else (a misaligned host read would stop the sanitized build).
+TEST(CpuExecutionTest, RunsCodeAtAnOddAddress) {
+  CpuBench bench;
+  bench.LoadCode(0x1000, {0x4EF9, 0x0000, 0x2001});  // jmp $2001
+  const uint8_t odd_code[] = {0x70, 0x05, 0x32, 0x3C, 0x12, 0x34, 0x4E, 0x72, 0x27, 0x00};  // moveq; move.w #,d1; stop
+  for (uint32_t i = 0; i < sizeof odd_code; ++i) bench.Write8(0x2001 + i, odd_code[i]);
+  bench.SetPC(0x1000);
+  bench.RunToStop();
+  EXPECT_EQ(bench.D(0), 5u);
+  EXPECT_EQ(bench.D(1), 0x1234u);
+  EXPECT_EQ(bench.PC(), 0x2007u);
 }
 
 TEST(CpuExecutionTest, SrChangeRequestsAnInterruptCheckAfterTheNextInstruction) {

@@ -283,8 +283,8 @@ TEST_P(ShellRunningTest, EndsWhileTheGuestRuns) {
   const RunningCase& c = GetParam();
   TempDir dir;
   dir.Write("Kelb.ROM", RomImage(c.code));
-  const ProcessResult result =
-      RunProcess(KELB_PROGRAM, {}, dir.path(), "", 20, c.send_signal ? 1.5 : 0, c.send_signal);
+  const ProcessResult result = c.send_signal ? RunProcessSignalledWhenRunning(KELB_PROGRAM, {}, dir.path(), c.send_signal)
+                                             : RunProcess(KELB_PROGRAM, {}, dir.path());
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.out, "");  // the first run starts without a prompt
   EXPECT_EQ(result.status, c.status);
