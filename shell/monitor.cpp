@@ -150,8 +150,7 @@ bool CommandRegisters(const MonitorLine&) {
 bool CommandDisassemble(const MonitorLine& line) {
   uint32_t next = NumberOr(line, 0, g_listing_address);
   DumpAbort = 0;
-  for (uint32_t count = NumberOr(line, 1, kDefaultListingCount); count > 0 && DumpAbort.load() == 0; --count)
-    m68k_list_disassembly(next, &next, 1);
+  m68k_list_disassembly(next, &next, NumberOr(line, 1, kDefaultListingCount), [] { return DumpAbort.load() != 0; });
   g_listing_address = next;
   return true;
 }
