@@ -124,6 +124,9 @@ bool CommandGo(const MonitorLine& line) {
   EnterGraphicsMode();
   m68k_clear_special_flags(m68k_sf_leave);
   m68k_quit_request = 0;
+  // Held at the prompt, the guest saw no time pass: a calibration that "R" started counts only
+  // the host ticks that come while it runs.
+  DiscardHeldHostTicks();
   if (m68k_go(1) == M68kStop::kEndProgram) NormalEnd();
   // Back to the console: the break handler leaves graphics mode and sets the break request,
   // which the next "g" clears.
