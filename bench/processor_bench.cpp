@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "cpu/instruction_clock.h"
 #include "cpu/m68k.h"
-#include "machine/time_base.h"
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
-#include "shell/monitor.h"
+#include "shell/lifecycle.h"
 
 extern "C" unsigned int run_workload(void);
 
@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int repetitions = std::atoi(argv[3]);
+  InstallLayerHooks();
   MapFlatRam();
   m68k_build_handler_table();
   DebuggerFlag = 1;
@@ -114,9 +115,9 @@ int main(int argc, char** argv) {
     unsigned native_checksum = 0;
     const double native = NativeRun(native_checksum);
     PrepareRun(program, symbols["_start"]);
-    const uint32_t counted_before = InstructionsSinceTick;
+    const uint64_t counted_before = m68k_instructions_counted();
     const double seconds = TimedRun();
-    const uint32_t instructions = InstructionsSinceTick - counted_before;
+    const uint32_t instructions = static_cast<uint32_t>(m68k_instructions_counted() - counted_before);
     std::printf("%u %.6f %08x %.6f %08x\n", instructions, seconds, ReadLong(symbols["result"]), native,
                 native_checksum);
     std::fflush(stdout);

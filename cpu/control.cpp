@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #include "cpu/m68k.h"
-#include "floppy/trap_hooks.h"
-#include "host/host.h"
 
 namespace {
 
@@ -91,7 +89,10 @@ void m68k_multiply_long(uint32_t, uint32_t source, uint32_t extension) {
     product = static_cast<uint64_t>(source) * low;
     fits = (product >> 32) == 0;
   }
-  set_nzvc(product >> 63, product == 0, !wide && !fits, false);
+  // N and Z describe what is stored: the 64-bit product in the wide form, its low long
+  // otherwise (a product that does not fit may still leave 0 in Dl).
+  const uint64_t stored = wide ? product : product & 0xFFFFFFFFu;
+  set_nzvc(stored >> (wide ? 63 : 31), stored == 0, !wide && !fits, false);
   if (wide) high = static_cast<uint32_t>(product >> 32);
   low = static_cast<uint32_t>(product);
 }
@@ -133,14 +134,12 @@ void m68k_divide_long(uint32_t, uint32_t divisor, uint32_t extension, uint32_t p
 void m68k_illegal_opcode(uint32_t opcode) {
   m68k_cpu.fetch_pointer -= 2;
   if ((opcode & 0xF000) == 0xA000) {
-    if (ALineTrapHook()) return;
+    if (m68k_hooks.a_line_trap()) return;
     return m68k_take_exception(10, 0);
   }
-  if (IllegalWordHook()) return;
+  if (m68k_hooks.illegal_word()) return;
   if (opcode == kMovecWrite) return m68k_take_exception(4, 0);
-  LeaveGraphicsMode();
-  SetTextScreenLines(25);
-  ConsoleRestored = 1;
+  m68k_hooks.restore_console();
   std::fprintf(stderr, "Kelb: Illegal instruction: %04x at %08lx\n", static_cast<unsigned>(opcode),
                static_cast<unsigned long>(m68k_get_program_counter()));
   std::raise(SIGUSR2);

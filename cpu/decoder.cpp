@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "cpu/mnemonics.h"
-#include "shell/internal_check.h"
+#include "base/internal_check.h"
 
 const m68k_mnemonic_name m68k_mnemonic_names[] = {
     {0, "ILLEGAL"},   {1, "OR"},         {80, "CHK"},      {81, "CHK2"},      {2, "AND"},

@@ -64,3 +64,5 @@ void m68k_take_exception(uint32_t vector, uint32_t instruction_address) {
   m68k_cpu.stopped = 0;
   m68k_clear_special_flags(m68k_sf_trace | m68k_sf_trace_due | m68k_sf_stopped);
 }
+
+void m68k_acknowledge_interrupt() { m68k_take_exception(24 + m68k_cpu.interrupt_mask, 0); }

@@ -2,17 +2,15 @@
 // single step of the trap bridge.
 #include <cstdio>
 
+#include "base/internal_check.h"
+#include "cpu/instruction_clock.h"
 #include "cpu/m68k.h"
-#include "host/host.h"
-#include "host/recorded_work.h"
-#include "machine/time_base.h"
-#include "shell/internal_check.h"
-#include "shell/lifecycle.h"
-#include "shell/monitor.h"
 
 std::atomic<uint32_t> m68k_quit_request;
 uint32_t m68k_go_depth;
 uint32_t m68k_last_trace_pc;
+std::atomic<uint32_t> DebuggerFlag;
+std::atomic<uint32_t> DriveToMount;
 
 namespace {
 
@@ -22,19 +20,19 @@ bool flag_set(uint32_t bit) { return (m68k_special_flags() & bit) != 0; }
 
 void wait_while_stopped(StepKind kind) {
   while (flag_set(m68k_sf_stopped)) {
-    if (kind == StepKind::kRun) RunPendingHostWork();
+    if (kind == StepKind::kRun) m68k_hooks.run_host_work();
     if (flag_set(m68k_sf_irq_soon | m68k_sf_irq_now)) m68k_clear_special_flags(m68k_sf_irq_soon | m68k_sf_irq_now);
     if (flag_set(m68k_sf_leave)) {
       m68k_cpu.stopped = 0;
       m68k_clear_special_flags(m68k_sf_stopped);
       break;
     }
-    if (flag_set(m68k_sf_stopped)) HostIdle();
+    if (flag_set(m68k_sf_stopped)) m68k_hooks.idle();
   }
 }
 
 // Serves the special flags after an instruction, in their fixed order. Returns true when the
-// execution loop is to return to the monitor.
+// execution loop is to return: it has served a break request.
 bool serve_special_flags(StepKind kind) {
   if (flag_set(m68k_sf_trace_due)) m68k_take_exception(9, m68k_last_trace_pc);
   wait_while_stopped(kind);
@@ -46,21 +44,26 @@ bool serve_special_flags(StepKind kind) {
   }
   if (flag_set(m68k_sf_leave)) {
     m68k_clear_special_flags(m68k_sf_leave);
-    if (kind == StepKind::kSingle) return false;
-    if (DebuggerFlag.load(std::memory_order_relaxed) == 1) return true;
-    NormalEnd();
+    return kind == StepKind::kRun;
   }
   return false;
+}
+
+// A break request stops into the monitor while the debugger flag is 1; otherwise (the
+// shut-down key, or a break before the monitor was ever entered) the program is to end.
+M68kStop stop_for_break() {
+  return DebuggerFlag.load(std::memory_order_relaxed) == 1 ? M68kStop::kMonitor : M68kStop::kEndProgram;
 }
 
 // m68k_fetch_word for the opcode, as the index of its handler. On x86-64 the rotate that swaps
 // the loaded word's bytes keeps it zero-extended to 64 bits; the compiler does not see that
 // through a 16-bit rotate and would zero-extend it twice more.
 uintptr_t fetch_opcode() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  const auto& word = *reinterpret_cast<const uint16_t*>(m68k_cpu.fetch_pointer);
+#if KELB_FAST_PATHS
+  // The two bytes as bytes: after a jump to an odd address the word is not aligned.
+  const auto& bytes = *reinterpret_cast<const uint8_t(*)[2]>(m68k_cpu.fetch_pointer);
   uintptr_t opcode;  // in RDI, where the handler takes it
-  asm("movzwl %1, %k0\n\trolw $8, %w0" : "=D"(opcode) : "m"(word));
+  asm("movzwl %1, %k0\n\trolw $8, %w0" : "=D"(opcode) : "m"(bytes));
   m68k_cpu.fetch_pointer += 2;
   return opcode;
 #else
@@ -102,17 +105,20 @@ void m68k_check_trace() {
   m68k_set_special_flags(m68k_sf_trace_due);
 }
 
-void m68k_go(uint32_t argument) {
+M68kStop m68k_go(uint32_t argument) {
   if (m68k_go_depth != 0 || argument == 0) InternalCheckFailed("Kelb: Bug! m68k_go is not reentrant.\n");
   ++m68k_go_depth;
-  while (m68k_quit_request.load(std::memory_order_relaxed) != 1) m68k_run();
+  M68kStop stop = M68kStop::kMonitor;
+  while (m68k_quit_request.load(std::memory_order_relaxed) != 1)
+    if ((stop = m68k_run()) == M68kStop::kEndProgram) break;
   --m68k_go_depth;
+  return stop;
 }
 
 // Goes to the label when no special flag is set. On x86-64 the word is compared with 0 in
 // memory (an aligned 32-bit read is atomic there) and the compare's branch is the loop's back
 // edge; the compiler would load the word, test it and branch back separately.
-#if defined(__x86_64__) && defined(__GNUC__)
+#if KELB_FAST_PATHS
 #define M68K_UNLESS_SPECIAL_FLAGS_GOTO(label) \
   asm goto("cmpl $0, %0\n\tje %l[" #label "]" : : "m"(m68k_cpu.special_flags) : "cc" : label)
 #else
@@ -124,14 +130,14 @@ void m68k_go(uint32_t argument) {
 // special flags. The work check of a step is made by the flag test of the step before it (the
 // recorders mark their work among the special flags), which is the same point between two
 // instructions and saves the common path a test.
-void m68k_run() {
-  RunPendingHostWork();
+M68kStop m68k_run() {
+  m68k_hooks.run_host_work();
   for (;;) {
     InstructionTick();
     execute_one_instruction();
     M68K_UNLESS_SPECIAL_FLAGS_GOTO(next_step);
-    if (serve_special_flags(StepKind::kRun)) return;
-    RunPendingHostWork();
+    if (serve_special_flags(StepKind::kRun)) return stop_for_break();
+    m68k_hooks.run_host_work();
   next_step:;
   }
 }

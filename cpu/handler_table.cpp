@@ -6,7 +6,7 @@
 #include "cpu/handlers/handler_list.h"
 #include "cpu/m68k.h"
 #include "cpu/register_lists.h"
-#include "shell/internal_check.h"
+#include "base/internal_check.h"
 
 m68k_handler m68k_handler_table[65536];
 

@@ -119,6 +119,8 @@ inline uint32_t m68k_get_program_counter() {
 }
 
 void m68k_set_program_counter(uint32_t address);
+// Maps the PC afresh through the tables now in force (after every change of the tables).
+void m68k_remap_program_counter();
 
 inline bool m68k_fetch_pointer_in_window() {
   return m68k_fetch_address() - reinterpret_cast<uintptr_t>(m68k_cpu.fetch_window_start) <
@@ -178,13 +180,25 @@ inline int m68k_test_condition(uint32_t cc) { return static_cast<int>(m68k_cc_ho
 
 // Exceptions and interrupts.
 void m68k_take_exception(uint32_t vector, uint32_t instruction_address);
+// An access to the interrupt-acknowledge range: the autovector of the current interrupt mask.
+void m68k_acknowledge_interrupt();
 
 // Execution.
 extern std::atomic<uint32_t> m68k_quit_request;
 extern uint32_t m68k_go_depth;
 extern uint32_t m68k_last_trace_pc;
-void m68k_go(uint32_t argument);
-void m68k_run();
+
+// Run-control words shared by the monitor, the hot keys and the execution loop; each is changed
+// by a single store or read-modify-write.
+extern std::atomic<uint32_t> DebuggerFlag;  // 1: a break stops into the monitor; 0: it ends the program
+extern std::atomic<uint32_t> DriveToMount;  // drive whose insert-disk key stopped the processor
+
+// Why the processor stopped running: a break request that returns to the monitor, or one that
+// ends the program (a break while DebuggerFlag is 0), which the caller then takes.
+enum class M68kStop { kMonitor, kEndProgram };
+
+M68kStop m68k_go(uint32_t argument);
+M68kStop m68k_run();
 void m68k_check_trace();
 void m68k_step();
 void m68k_single_step();
@@ -195,6 +209,18 @@ void m68k_read_control_reg(uint32_t code, uint32_t& reg);
 void m68k_multiply_long(uint32_t opcode, uint32_t source, uint32_t extension);
 void m68k_divide_long(uint32_t opcode, uint32_t divisor, uint32_t extension, uint32_t pc);
 void m68k_illegal_opcode(uint32_t opcode);
+
+// What the processor core calls in the layers above it. The program sets these at start-up;
+// until then each does nothing (the A-line and illegal-word hooks serve nothing).
+struct M68kHooks {
+  void (*reset_devices)();    // every machine reset and the RESET instruction
+  void (*run_host_work)();    // work recorded by asynchronous handlers, between two instructions
+  void (*idle)();             // between two passes of the STOP wait
+  int (*a_line_trap)();       // 1 when it has served the A-line word at the PC
+  int (*illegal_word)();      // 1 when it has served the illegal word at the PC
+  void (*restore_console)();  // before the illegal-instruction end prints its message
+};
+extern M68kHooks m68k_hooks;
 
 // The handler table.
 using m68k_handler = void (*)(uint32_t opcode);

@@ -1,14 +1,37 @@
 // The processor state: status-register packing with the stack switches, the program counter's
 // mapping onto host memory, and the machine reset.
+#include <limits>
+
+#include "base/internal_check.h"
+#include "cpu/instruction_clock.h"
 #include "cpu/m68k.h"
 #include "memory/ram_rom.h"
-#include "shell/lifecycle.h"
-#include "shell/internal_check.h"
 
 m68k_state m68k_cpu;
 m68k_flags m68k_flag_image;
 uint32_t m68k_cacr;
 uint32_t m68k_caar;
+
+namespace {
+
+void NoDeviceWork() {}
+int NothingServed() { return 0; }
+
+// Without a time base the clock only counts.
+void NoTimeBaseEvent() { m68k_set_instruction_countdown(std::numeric_limits<int32_t>::max()); }
+
+}  // namespace
+
+M68kHooks m68k_hooks = {NoDeviceWork, NoDeviceWork, NoDeviceWork, NothingServed, NothingServed, NoDeviceWork};
+
+M68kInstructionClock m68k_instruction_clock = {std::numeric_limits<int32_t>::max(),
+                                               std::numeric_limits<int32_t>::max(), 0, NoTimeBaseEvent};
+
+void m68k_set_instruction_countdown(int32_t distance) {
+  M68kInstructionClock& clock = m68k_instruction_clock;
+  clock.elapsed += static_cast<uint64_t>(int64_t{clock.span} - clock.countdown);
+  clock.span = clock.countdown = distance > 0 ? distance : 1;
+}
 
 namespace {
 
@@ -106,6 +129,8 @@ void m68k_set_program_counter(uint32_t address) {
   map_program_counter_through_bank(address);
 }
 
+void m68k_remap_program_counter() { m68k_set_program_counter(m68k_get_program_counter()); }
+
 uint32_t& m68k_active_stack_field() { return stack_field(m68k_cpu.s, m68k_cpu.m); }
 
 int m68k_test_condition_checked(uint32_t) {
@@ -113,7 +138,7 @@ int m68k_test_condition_checked(uint32_t) {
 }
 
 void m68k_reset_machine() {
-  ResetAllDevices();
+  m68k_hooks.reset_devices();
   m68k_set_program_counter(ReadLong(4));
   a7() = ReadLong(0);
   m68k_cpu.s = 1;

@@ -8,6 +8,8 @@ int DriveHasImage(int drive) { return drive >= 1 && drive <= 4 ? 0 : -1; }
 
 void DiskInsert(int, const char*) {}
 
+void PostDiskInsertEvents() {}
+
 int DiskDriverInit() { return 0; }
 
 void DiskDriverReset() { FloppyDriverPatched = 0; }

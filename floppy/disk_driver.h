@@ -10,5 +10,8 @@ int DriveHasImage(int drive);
 // Inserts the image file into the drive; only once the guest has opened the driver.
 void DiskInsert(int drive, const char* path);
 
+// Posts a disk-inserted event for every drive whose disk is new (every ninth tick).
+void PostDiskInsertEvents();
+
 int DiskDriverInit();
 void DiskDriverReset();

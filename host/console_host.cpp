@@ -9,13 +9,13 @@
 #include <ctime>
 
 #include "host/host.h"
-#include "shell/config.h"
-#include "shell/lifecycle.h"
+#include "machine/devices.h"
 
 std::atomic<uint32_t> ConsoleRestored;
 std::atomic<uint32_t> FatalSignalEntered;
 std::atomic<uint32_t> FatalExitTaken;
 std::atomic<uint32_t> GraphicsModeActive;
+void (*FatalEndWriteConfig)() = [] {};
 
 namespace {
 
@@ -74,6 +74,19 @@ void LeaveGraphicsMode() {
 
 void SetTextScreenLines(int) {}
 
+uint8_t ScreenPage = 1;
+uint8_t ScreenGetPageLine() { return 0; }
+void ScreenSetPageLine(uint8_t value) { ScreenPage = value; }
+uint8_t ScreenGetHorizontalBlankLine() { return 0; }
+void ScreenSetHorizontalBlankLine(uint8_t) {}
+void CopyScreenToVga() {}
+
+void RestoreConsole() {
+  LeaveGraphicsMode();
+  SetTextScreenLines(25);
+  ConsoleRestored = 1;
+}
+
 void ResetHost() {}
 
 void RecalibrateAndRestart() { RestartMachine(); }
@@ -102,7 +115,7 @@ void FatalExit(const char* text) {
   }
   std::fprintf(stderr, "Kelb: Fatal Exception: %s\n", text);
   RestoreDefaultSignals();
-  WriteConfig(ConfigFileName);
+  FatalEndWriteConfig();
   FatalExitTaken = 1;
   std::fflush(nullptr);
   std::_Exit(1);

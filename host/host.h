@@ -14,7 +14,12 @@ void SetTextScreenLines(int lines);
 void ResetHost();
 void RecalibrateAndRestart();
 
-// The ends of the program.
+// The illegal-instruction end: back to the text console before its message.
+void RestoreConsole();
+
+// The ends of the program. The fatal end writes the configuration file through this hook,
+// which the program sets at start-up.
+extern void (*FatalEndWriteConfig)();
 void InstallExceptionHandler();
 void ExceptionHandler(int signal);
 [[noreturn]] void FatalExit(const char* text);
@@ -28,3 +33,26 @@ extern std::atomic<uint32_t> GraphicsModeActive;
 
 // Called by the STOP wait between its passes, so that an idle guest does not keep the host busy.
 void HostIdle();
+
+// The display of the guest screen: which buffer is shown (1 the main one, 0 the alternate), the
+// VIA lines wired to it, and the copy made on every tick.
+extern uint8_t ScreenPage;
+uint8_t ScreenGetPageLine();
+void ScreenSetPageLine(uint8_t value);
+uint8_t ScreenGetHorizontalBlankLine();
+void ScreenSetHorizontalBlankLine(uint8_t value);
+void CopyScreenToVga();
+
+// The host mouse as its driver last reported it (position in the driver's coordinates, buttons:
+// bit 0 left, 1 right, 2 middle). The time base also writes the buttons while it holds the
+// guest's button at start.
+extern std::atomic<int32_t> HostMouseX;
+extern std::atomic<int32_t> HostMouseY;
+extern std::atomic<uint32_t> HostMouseButtons;
+
+// The host timers: the interval timer whose ticks calibrate the time base, and the 60 Hz timer
+// that only keeps the time of day once calibration has ended.
+int StartIntervalTimer();
+void StopIntervalTimer();
+int InstallTimerInterrupt();
+void RemoveTimerInterrupt();

@@ -10,3 +10,6 @@ uint32_t IwmReadLong(uint32_t) { return 0; }
 void IwmWriteByte(uint32_t, uint32_t) {}
 void IwmWriteWord(uint32_t, uint32_t) {}
 void IwmWriteLong(uint32_t, uint32_t) {}
+
+uint8_t IwmGetHeadSelectLine() { return 0; }
+void IwmSetHeadSelectLine(uint8_t) {}

@@ -12,3 +12,6 @@ uint32_t IwmReadLong(uint32_t offset);
 void IwmWriteByte(uint32_t offset, uint32_t value);
 void IwmWriteWord(uint32_t offset, uint32_t value);
 void IwmWriteLong(uint32_t offset, uint32_t value);
+
+uint8_t IwmGetHeadSelectLine();
+void IwmSetHeadSelectLine(uint8_t value);

@@ -10,3 +10,6 @@ uint32_t SccReadLong(uint32_t) { return 0; }
 void SccWriteByte(uint32_t, uint32_t) {}
 void SccWriteWord(uint32_t, uint32_t) {}
 void SccWriteLong(uint32_t, uint32_t) {}
+
+uint8_t SccGetWaitReqLine() { return 1; }
+void SccSetWaitReqLine(uint8_t) {}

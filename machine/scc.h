@@ -12,3 +12,6 @@ uint32_t SccReadLong(uint32_t offset);
 void SccWriteByte(uint32_t offset, uint32_t value);
 void SccWriteWord(uint32_t offset, uint32_t value);
 void SccWriteLong(uint32_t offset, uint32_t value);
+
+uint8_t SccGetWaitReqLine();
+void SccSetWaitReqLine(uint8_t value);

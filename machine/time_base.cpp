@@ -1,4 +1,5 @@
-// Until the devices are built the time base only counts instructions: nothing makes ticks yet.
+// Until the devices are built the time base makes no ticks: the processor core's instruction
+// clock only counts.
 #include "machine/time_base.h"
 
 uint32_t InstructionsSinceTick;

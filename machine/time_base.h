@@ -1,4 +1,5 @@
-// The time base: guest time counted in executed instructions.
+// The time base: guest time counted in executed instructions (the processor core's instruction
+// clock, cpu/instruction_clock.h, counts them).
 #pragma once
 
 #include <atomic>
@@ -10,9 +11,6 @@ extern std::atomic<uint32_t> TimeBaseCalibrated;
 
 int TimeBaseInit();
 void TimeBaseReset();
-
-// Before every instruction that the execution loop fetches.
-inline void InstructionTick() { ++InstructionsSinceTick; }
 
 // One host tick of the calibration phase.
 void HostTimerTick();

@@ -10,3 +10,6 @@ uint32_t ViaReadLong(uint32_t) { return 0; }
 void ViaWriteByte(uint32_t, uint32_t) {}
 void ViaWriteWord(uint32_t, uint32_t) {}
 void ViaWriteLong(uint32_t, uint32_t) {}
+
+void ViaStep() {}
+void ViaRaiseInterrupt(uint32_t) {}

@@ -119,8 +119,8 @@ constinit const MemoryBank IoBank = {IoReadLong, IoReadWord, IoReadByte, IoWrite
 
 namespace {
 
-// Follows a change of the tables or of the table in force: RAM pages from page 0 on, no further
-// than the RAM block (within it, the RAM bank's offset is the address itself).
+// The direct RAM range: RAM pages from page 0 on, no further than the RAM block (within it, the
+// RAM bank's offset is the address itself).
 void UpdateDirectRam() {
   uint32_t pages = 0;
   while (pages < 256 && CurrentMap[pages] == &RamBank) ++pages;
@@ -130,12 +130,27 @@ void UpdateDirectRam() {
   DirectRamLongEnd = end >= 3 ? end - 3 : 0;
 }
 
-}  // namespace
+// Every change of the tables or of the table in force: what the guest sees may have changed
+// under the processor's program counter too.
+void TablesChanged() {
+  UpdateDirectRam();
+  BankTablesChanged();
+}
 
-void MapBanks(BankTable table, const MemoryBank* bank, uint32_t first_page, uint32_t count) {
+void NothingFollows() {}
+
+void FillPages(BankTable table, const MemoryBank* bank, uint32_t first_page, uint32_t count) {
   for (uint32_t high = 0; high < 256; ++high)
     for (uint32_t page = first_page; page < first_page + count; ++page) table[(high << 8) + page] = bank;
-  UpdateDirectRam();
+}
+
+}  // namespace
+
+void (*BankTablesChanged)() = NothingFollows;
+
+void MapBanks(BankTable table, const MemoryBank* bank, uint32_t first_page, uint32_t count) {
+  FillPages(table, bank, first_page, count);
+  if (table == CurrentMap) TablesChanged();
 }
 
 void BuildMemoryMaps() {
@@ -146,23 +161,23 @@ void BuildMemoryMaps() {
   OverlayRamBankBase = RamBankBase = RamBase;
   OverlayRomBankBase = RomBankBase = RomImage;
 
-  MapBanks(NormalMap, &DummyBank, 0x00, 0x100);
-  MapBanks(NormalMap, &RamBank, 0x00, 0x40);
-  MapBanks(NormalMap, &RomBank, 0x40, 0x10);
-  MapBanks(NormalMap, &IoBank, 0x58, 0x08);
-  MapBanks(NormalMap, &IoBank, 0x80, 0x20);
-  MapBanks(NormalMap, &IoBank, 0xE8, 0x08);
-  MapBanks(NormalMap, &IoBank, 0xC0, 0x20);
-  MapBanks(NormalMap, &IoBank, 0xFF, 0x01);
-  MapBanks(NormalMap, &IoBank, 0xA0, 0x20);
+  FillPages(NormalMap, &DummyBank, 0x00, 0x100);
+  FillPages(NormalMap, &RamBank, 0x00, 0x40);
+  FillPages(NormalMap, &RomBank, 0x40, 0x10);
+  FillPages(NormalMap, &IoBank, 0x58, 0x08);
+  FillPages(NormalMap, &IoBank, 0x80, 0x20);
+  FillPages(NormalMap, &IoBank, 0xE8, 0x08);
+  FillPages(NormalMap, &IoBank, 0xC0, 0x20);
+  FillPages(NormalMap, &IoBank, 0xFF, 0x01);
+  FillPages(NormalMap, &IoBank, 0xA0, 0x20);
 
   for (uint32_t entry = 0; entry < kBankTableEntries; ++entry) OverlayMap[entry] = NormalMap[entry];
-  MapBanks(OverlayMap, &OverlayRamBank, 0x60, 0x10);
-  MapBanks(OverlayMap, &DummyBank, 0x00, 0x40);
-  MapBanks(OverlayMap, &OverlayRomBank, 0x00, 0x10);
+  FillPages(OverlayMap, &OverlayRamBank, 0x60, 0x10);
+  FillPages(OverlayMap, &DummyBank, 0x00, 0x40);
+  FillPages(OverlayMap, &OverlayRomBank, 0x00, 0x10);
 
   CurrentMap = OverlayMap;
-  UpdateDirectRam();
+  TablesChanged();
   SetRomWritable(0);
 }
 
@@ -175,7 +190,7 @@ int MemoryInit() {
 void SetOverlay(uint32_t bit) {
   OverlayOn = static_cast<uint8_t>(bit);
   CurrentMap = OverlayOn ? OverlayMap : NormalMap;
-  UpdateDirectRam();
+  TablesChanged();
 }
 
 int GetOverlayLine() { return 0; }

@@ -2,20 +2,15 @@
 // offset from the device's base address.
 #include "memory/io_decoder.h"
 
-#include "cpu/m68k.h"
-#include "machine/iwm.h"
-#include "machine/scc.h"
-#include "machine/scsi.h"
-#include "machine/via.h"
-
 namespace {
 
-constexpr DeviceRegisters kDeviceModels[kDeviceAreaCount] = {
-    {ScsiReadLong, ScsiReadWord, ScsiReadByte, ScsiWriteLong, ScsiWriteWord, ScsiWriteByte},
-    {SccReadLong, SccReadWord, SccReadByte, SccWriteLong, SccWriteWord, SccWriteByte},
-    {ViaReadLong, ViaReadWord, ViaReadByte, ViaWriteLong, ViaWriteWord, ViaWriteByte},
-    {IwmReadLong, IwmReadWord, IwmReadByte, IwmWriteLong, IwmWriteWord, IwmWriteByte},
-};
+uint32_t NoRegister(uint32_t) { return 0; }
+void NoRegister(uint32_t, uint32_t) {}
+constexpr DeviceRegisters kNoDevice = {NoRegister, NoRegister, NoRegister, NoRegister, NoRegister, NoRegister};
+
+DeviceRegisters g_models[kDeviceAreaCount] = {kNoDevice, kNoDevice, kNoDevice, kNoDevice};
+
+void NoInterruptAcknowledge() {}
 
 uint32_t read_register(DeviceArea area, uint32_t offset, uint32_t size) {
   const DeviceRegisters& device = IoDevices[area];
@@ -52,15 +47,18 @@ uint32_t scc_write_offset(uint32_t a) { return (a - 0xBFFFF9) & 7; }
 uint32_t via_offset(uint32_t a) { return (a - 0xEFE1FE) & 0x1FFF; }
 uint32_t iwm_offset(uint32_t a) { return (a - 0xDFE1FF) & 0x1FFF; }
 
-void acknowledge_interrupt() { m68k_take_exception(24 + m68k_cpu.interrupt_mask, 0); }
-
 }  // namespace
 
-DeviceRegisters IoDevices[kDeviceAreaCount] = {kDeviceModels[0], kDeviceModels[1], kDeviceModels[2],
-                                               kDeviceModels[3]};
+DeviceRegisters IoDevices[kDeviceAreaCount] = {kNoDevice, kNoDevice, kNoDevice, kNoDevice};
+void (*InterruptAcknowledge)() = NoInterruptAcknowledge;
+
+void InstallIoDevices(const DeviceRegisters (&models)[kDeviceAreaCount]) {
+  for (uint32_t area = 0; area < kDeviceAreaCount; ++area) g_models[area] = models[area];
+  RestoreIoDevices();
+}
 
 void RestoreIoDevices() {
-  for (uint32_t area = 0; area < kDeviceAreaCount; ++area) IoDevices[area] = kDeviceModels[area];
+  for (uint32_t area = 0; area < kDeviceAreaCount; ++area) IoDevices[area] = g_models[area];
 }
 
 // The ranges are tested in a fixed order and the first that holds the address decides.
@@ -70,7 +68,7 @@ uint32_t IoRead(uint32_t a, uint32_t size) {
   if (is_scc_write_side(a)) return 0;
   if (is_via(a)) return read_register(kViaArea, via_offset(a), size);
   if (is_iwm(a)) return read_register(kIwmArea, iwm_offset(a), size);
-  if (is_interrupt_acknowledge(a)) acknowledge_interrupt();
+  if (is_interrupt_acknowledge(a)) InterruptAcknowledge();
   return 0;
 }
 
@@ -80,5 +78,5 @@ void IoWrite(uint32_t a, uint32_t size, uint32_t value) {
   if (is_scc_write_side(a)) return write_register(kSccArea, scc_write_offset(a), size, value);
   if (is_via(a)) return write_register(kViaArea, via_offset(a), size, value);
   if (is_iwm(a)) return write_register(kIwmArea, iwm_offset(a), size, value);
-  if (is_interrupt_acknowledge(a)) acknowledge_interrupt();
+  if (is_interrupt_acknowledge(a)) InterruptAcknowledge();
 }

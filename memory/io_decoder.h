@@ -11,6 +11,12 @@ void IoWrite(uint32_t address, uint32_t size, uint32_t value);
 
 // The six register operations of one device model; each takes the register offset the decoder
 // computed for the area.
+//
+// A rule for device code: these operations run inside a guest memory access, which with the
+// host fast paths (base/fast_paths.h) is a call that keeps the caller's registers by saving the
+// general and SSE registers and nothing else. Device code may do anything ordinary C++ does but
+// use the x87 unit (long double) or AVX code: neither state is kept for the instruction that
+// made the access. The build refuses AVX where the fast paths are on.
 struct DeviceRegisters {
   uint32_t (*ReadLong)(uint32_t offset);
   uint32_t (*ReadWord)(uint32_t offset);
@@ -23,7 +29,13 @@ struct DeviceRegisters {
 // The device areas behind the decoder; the SCC's read and write sides share one model.
 enum DeviceArea : uint32_t { kScsiArea, kSccArea, kViaArea, kIwmArea, kDeviceAreaCount };
 
-// The operations the decoder calls, by area. They start as the device models' own; a test may
-// put recording operations in their place and bring the models back with RestoreIoDevices.
+// The operations the decoder calls, by area. The device models are installed at start-up
+// (until then every area reads 0 and ignores writes); a test may put recording operations in
+// their place and bring the installed models back with RestoreIoDevices.
 extern DeviceRegisters IoDevices[kDeviceAreaCount];
+void InstallIoDevices(const DeviceRegisters (&models)[kDeviceAreaCount]);
 void RestoreIoDevices();
+
+// An access to the interrupt-acknowledge range: the processor core sets this at start-up to
+// enter the autovector of its interrupt mask.
+extern void (*InterruptAcknowledge)();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/fast_paths.h"
+
 // Guest RAM and the ROM image hold the guest's bytes in big-endian order.
 inline uint32_t LoadBig32(const uint8_t* p) {
   uint32_t v;
@@ -81,6 +83,10 @@ extern uint32_t DirectRamByteEnd;
 extern uint32_t DirectRamWordEnd;
 extern uint32_t DirectRamLongEnd;
 
+// Called after every change of the bank tables or of the table in force (the processor core
+// sets it at start-up, so that its program counter follows what the guest sees).
+extern void (*BankTablesChanged)();
+
 int MemoryInit();
 void BuildMemoryMaps();
 void SetOverlay(uint32_t bit);
@@ -106,7 +112,7 @@ void kelb_bank_write_word(uint32_t address, uint32_t value);
 void kelb_bank_write_byte(uint32_t address, uint32_t value);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if KELB_FAST_PATHS
 #define KELB_BANK_CALLS_KEEP_REGISTERS 1
 #define KELB_REGISTER_KEEPING_CALL(stub) "lea -128(%%rsp), %%rsp\n\tcall " #stub "\n\tlea 128(%%rsp), %%rsp"
 #define KELB_OTHER_BANK_READ(name, stub)                                                             \

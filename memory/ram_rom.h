@@ -3,20 +3,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr uint32_t kRomSize = 0x20000;
 
 extern uint8_t* RamBase;
 extern uint32_t RamSize;
-extern uint8_t ConfiguredRamSize;
 extern uint8_t RomImage[kRomSize];
 
 // Where RamInit gets its zero-filled block; tests replace it to simulate a host short of memory.
 using RamAllocatorFn = void* (*)(size_t size);
 extern RamAllocatorFn RamAllocator;
 
-int RamInit();
+// Allocates guest RAM once, in the size asked for (1, 2 or 4 MB) or, when the host is short of
+// memory, the next smaller one; the setting itself is left as the user chose it.
+int RamInit(uint8_t megabytes);
 void RamReset();
 uint8_t* RamHostAddress(uint32_t offset);
-int RomLoad();
-void RomReset();
+// Loads the image from the path, or from "Kelb.ROM" when the path cannot be opened.
+int RomLoad(const std::string& path);
+// A reset after the floppy driver was patched into the image loads it afresh.
+void RomReset(uint32_t floppy_driver_patched, const std::string& path);

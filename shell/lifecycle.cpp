@@ -1,60 +1,45 @@
-// The program's entry, the two fixed device lists and the normal end.
+// The program's entry, the connection of the layers at start-up and the normal end.
 #include "shell/lifecycle.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "cpu/m68k.h"
-#include "floppy/disk_driver.h"
+#include "floppy/trap_hooks.h"
 #include "host/host.h"
-#include "machine/iwm.h"
-#include "machine/rtc.h"
-#include "machine/scc.h"
-#include "machine/scsi.h"
-#include "machine/time_base.h"
-#include "machine/via.h"
+#include "host/recorded_work.h"
+#include "machine/devices.h"
+#include "memory/io_decoder.h"
 #include "memory/memory.h"
-#include "memory/ram_rom.h"
 #include "shell/command_line.h"
 #include "shell/config.h"
 #include "shell/monitor.h"
 
 namespace {
 
-void MemoryReset() { MemoryInit(); }
-
-// Every module of the emulated machine that takes part in start-up and reset, in the fixed
-// order of both lists. The host hook has no init; the others return an error count.
-struct DeviceEntry {
-  int (*init)();
-  void (*reset)();
-};
-
-constexpr DeviceEntry kDevices[] = {
-    {RamInit, RamReset},         {RomLoad, RomReset},           {IwmInit, IwmReset},
-    {SccInit, SccReset},         {ScsiInit, ScsiReset},         {ViaInit, ViaReset},
-    {RtcInit, RtcReset},         {MemoryInit, MemoryReset},     {nullptr, ResetHost},
-    {TimeBaseInit, TimeBaseReset}, {DiskDriverInit, DiskDriverReset},
-};
+// The fatal end says nothing when the file is saved, as before; a file left unsaved is named.
+void WriteConfigAtFatalEnd() {
+  if (std::string why; !WriteConfig(ConfigFileName, &why))
+    std::fprintf(stderr, "Kelb: %s could not be saved: %s.\n", ConfigFileName.c_str(), why.c_str());
+}
 
 }  // namespace
 
-int InitAllDevices() {
-  int errors = 0;
-  for (const DeviceEntry& device : kDevices)
-    if (device.init) errors += device.init();
-  return errors;
+void InstallLayerHooks() {
+  BankTablesChanged = m68k_remap_program_counter;
+  InterruptAcknowledge = m68k_acknowledge_interrupt;
+  InstallDeviceRegisters();
+  m68k_hooks = {ResetAllDevices, RunPendingHostWork, HostIdle, ALineTrapHook, IllegalWordHook, RestoreConsole};
+  FatalEndWriteConfig = WriteConfigAtFatalEnd;
 }
-
-void ResetAllDevices() {
-  for (const DeviceEntry& device : kDevices) device.reset();
-}
-
-void RestartMachine() { m68k_reset_machine(); }
 
 void QuitEmulator() {
-  WriteConfig(ConfigFileName);
-  std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s saved.\n", ConfigFileName.c_str());
+  std::string why;
+  if (WriteConfig(ConfigFileName, &why))
+    std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s saved.\n", ConfigFileName.c_str());
+  else
+    std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s could not be saved: %s.\n", ConfigFileName.c_str(), why.c_str());
   RestoreDefaultSignals();
   std::exit(0);
 }
@@ -65,6 +50,7 @@ void NormalEnd() {
 }
 
 int KelbMain(int argc, char** argv) {
+  InstallLayerHooks();
   ParseCommandLine(argc, argv);
   ReadConfig(ConfigFileName);
   InstallExceptionHandler();

@@ -4,9 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-// Words shared with the asynchronous handlers; each is changed by a single store.
-extern std::atomic<uint32_t> DebuggerFlag;  // 1: a stop returns to the monitor; 0: it ends the program
-extern std::atomic<uint32_t> DriveToMount;  // drive whose insert-disk key stopped the processor
+// Shared with the break handler; changed by a single store. (The run-control words
+// DebuggerFlag and DriveToMount are the processor core's, cpu/m68k.h.)
 extern std::atomic<uint32_t> DumpAbort;     // set by the break handler; stops a memory dump
 extern uint32_t AutoGo;                     // 1: the next turn runs "g" without reading a line
 

@@ -7,6 +7,7 @@
 
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
+#include "shell/lifecycle.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ const MemoryBank kRecordingBank = {RecordReadLong,  RecordReadWord,  RecordReadB
 }  // namespace
 
 CpuBench::CpuBench() {
+  InstallLayerHooks();
   if (!g_ram) g_ram = static_cast<uint8_t*>(std::calloc(1, kRamSize));
   std::memset(g_ram, 0, kRamSize);
   RamBase = g_ram;
@@ -167,6 +169,10 @@ void CpuBench::Write16(uint32_t address, uint32_t value) {
 void CpuBench::Write32(uint32_t address, uint32_t value) {
   Write16(address, value >> 16);
   Write16(address + 2, value);
+}
+
+StackedFrame CpuBench::FrameAt(uint32_t sp) const {
+  return {Read16(sp), Read32(sp + 2), Read16(sp + 6), Read32(sp + 8)};
 }
 
 void CpuBench::RecordPages(uint32_t first_page, uint32_t count) {

@@ -116,7 +116,9 @@ TEST(CpuControlTest, MultiplyLongAgainstWideArithmetic) {
                                        : static_cast<u128>(a) * b;
         const uint64_t p = static_cast<uint64_t>(product);
         const bool fits = is_signed ? static_cast<int64_t>(p) == static_cast<int32_t>(p) : (p >> 32) == 0;
-        uint32_t expected_ccr = kX | (p == 0 ? kZ : 0) | ((p >> 63) ? kN : 0) | (!wide && !fits ? kV : 0);
+        const uint64_t stored = wide ? p : static_cast<uint32_t>(p);  // N and Z of what is stored
+        uint32_t expected_ccr = kX | (stored == 0 ? kZ : 0) | ((stored >> (wide ? 63 : 31)) & 1 ? kN : 0) |
+                                (!wide && !fits ? kV : 0);
         ASSERT_EQ(bench.D(1), static_cast<uint32_t>(p)) << a << " " << b << " " << form;
         ASSERT_EQ(bench.D(2), wide ? static_cast<uint32_t>(p >> 32) : 0x5555u);
         ASSERT_EQ(bench.CCR(), expected_ccr) << a << " " << b << " " << form;
@@ -130,7 +132,7 @@ TEST(CpuControlTest, MultiplyLongEdgeCases) {
   bench.D(0) = 0x00010000;
   m68k_multiply_long(0x4C00, 0x00010000, Extension(0, true, false, 0));
   EXPECT_EQ(bench.D(0), 0u);
-  EXPECT_EQ(bench.CCR(), kV);  // the 64-bit product is not 0
+  EXPECT_EQ(bench.CCR(), kV | kZ);  // Z from the stored long, though the 64-bit product is not 0
   bench.D(0) = 0xFFFFFFFF;
   m68k_multiply_long(0x4C00, 0xFFFFFFFF, Extension(0, false, true, 1));
   EXPECT_EQ(bench.D(1), 0xFFFFFFFEu);

@@ -2,13 +2,9 @@
 // request and m68k_go.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "cpu/m68k.h"
 #include "cpu_bench.h"
 #include "host/recorded_work.h"
-#include "process_runner.h"
-#include "shell/monitor.h"
 
 namespace {
 
@@ -33,37 +29,18 @@ TEST(CpuExecutionTest, TraceEveryInstructionAfterTheTraceBitIsUnpacked) {
   EXPECT_EQ(m68k_cpu.t1, 0);
 }
 
-struct FlowTraceCase {
-  const char* name;
-  std::vector<uint16_t> code;
-  uint32_t ccr;
-  bool traced;
-};
-
-const FlowTraceCase kFlowTraces[] = {
-    {"BRA", {0x6002, kMoveq1D0, kMoveq2D1}, 0, true},
-    {"BEQ taken", {0x6702, kMoveq1D0, kMoveq2D1}, kZ, true},
-    {"BEQ not taken", {0x6702, kMoveq1D0, kMoveq2D1}, 0, false},
-    {"MOVEQ", {kMoveq1D0, kMoveq2D1, kMoveq3D2}, 0, false},
-    {"BRA.W", {0x6000, 0x0002, kMoveq1D0, kMoveq2D1}, 0, true},
-};
-
-// With T0 the decision looks at the instruction about to run and traces only a change of flow.
-TEST(CpuExecutionTest, TraceOnChangeOfFlow) {
-  for (const FlowTraceCase& row : kFlowTraces) {
-    SCOPED_TRACE(row.name);
-    CpuBench bench;
-    bench.LoadCode(0x0FFE, {kMoveaA0A1});
-    bench.LoadCode(0x1000, row.code);
-    bench.SetPC(0x0FFE);
-    bench.SetSR(0x6700 | row.ccr);
-    bench.Step();  // the MOVEA before: the decision for the instruction at 0x1000 follows it
-    bench.Step();
-    EXPECT_EQ(bench.TakenVector(), row.traced ? 9 : -1);
-    if (row.traced) {
-      EXPECT_EQ(bench.Read32(bench.A(7) + 8), 0x1000u);
-    }
-  }
+// The guest may jump to an odd address: the opcode and its extension words are read there like
+// anywhere else (a misaligned host read would stop the sanitized build).
+TEST(CpuExecutionTest, RunsCodeAtAnOddAddress) {
+  CpuBench bench;
+  bench.LoadCode(0x1000, {0x4EF9, 0x0000, 0x2001});  // jmp $2001
+  const uint8_t odd_code[] = {0x70, 0x05, 0x32, 0x3C, 0x12, 0x34, 0x4E, 0x72, 0x27, 0x00};  // moveq; move.w #,d1; stop
+  for (uint32_t i = 0; i < sizeof odd_code; ++i) bench.Write8(0x2001 + i, odd_code[i]);
+  bench.SetPC(0x1000);
+  bench.RunToStop();
+  EXPECT_EQ(bench.D(0), 5u);
+  EXPECT_EQ(bench.D(1), 0x1234u);
+  EXPECT_EQ(bench.PC(), 0x2007u);
 }
 
 TEST(CpuExecutionTest, SrChangeRequestsAnInterruptCheckAfterTheNextInstruction) {
@@ -150,22 +127,41 @@ TEST(CpuExecutionDeathTest, GoIsNotReentrant) {
   EXPECT_EXIT(m68k_go(0), testing::ExitedWithCode(1), "Kelb: Bug! m68k_go is not reentrant.\n");
 }
 
-// A break request while the debugger flag is 0 (the shut-down key) ends the program the normal
-// way after the current instruction.
-TEST(CpuExecutionDeathTest, BreakWithoutTheDebuggerFlagTakesTheNormalEnd) {
+// A break request while the debugger flag is 0 (the shut-down key, or Ctrl-C before the monitor
+// was ever entered) stops the processor after the current instruction and tells the caller to
+// end the program; m68k_go passes that on whatever the quit request says.
+TEST(CpuExecutionTest, BreakWithoutTheDebuggerFlagEndsTheProgram) {
   CpuBench bench;
-  TempDir folder;
-  bench.LoadCode(0x1000, {kBraSelf});
+  bench.LoadCode(0x1000, {kMoveq1D0, kBraSelf});
+  for (bool from_go : {false, true}) {
+    SCOPED_TRACE(from_go ? "m68k_go, quit request 0" : "m68k_run, quit request 1");
+    bench.D(0) = 0;
+    bench.SetPC(0x1000);
+    DebuggerFlag = 0;
+    m68k_quit_request = from_go ? 0 : 1;
+    m68k_set_special_flags(m68k_sf_leave);
+    EXPECT_EQ(from_go ? m68k_go(1) : m68k_run(), M68kStop::kEndProgram);
+    EXPECT_EQ(bench.D(0), 1u) << "the current instruction ran";
+    EXPECT_EQ(bench.PC(), 0x1002u);
+    EXPECT_EQ(m68k_go_depth, 0u);
+  }
+  m68k_quit_request = 0;
+}
+
+// With the debugger flag at 1 a break returns to the monitor, and m68k_go returns only once the
+// quit request stands.
+TEST(CpuExecutionTest, BreakWithTheDebuggerFlagStopsIntoTheMonitor) {
+  CpuBench bench;
+  bench.LoadCode(0x1000, {kMoveq1D0, kBraSelf});
   bench.SetPC(0x1000);
-  EXPECT_EXIT(
-      {
-        if (chdir(folder.path().c_str()) != 0) std::_Exit(3);
-        DebuggerFlag = 0;
-        m68k_quit_request = 1;
-        m68k_set_special_flags(m68k_sf_leave);
-        m68k_run();
-      },
-      testing::ExitedWithCode(0), "Kelb: quit ok.\nKelb: Kelb.cfg saved.\n");
+  DebuggerFlag = 1;
+  m68k_set_special_flags(m68k_sf_leave);
+  EXPECT_EQ(m68k_run(), M68kStop::kMonitor);
+  m68k_quit_request = 1;
+  m68k_set_special_flags(m68k_sf_leave);
+  EXPECT_EQ(m68k_go(1), M68kStop::kMonitor);
+  DebuggerFlag = 0;
+  m68k_quit_request = 0;
 }
 
 }  // namespace

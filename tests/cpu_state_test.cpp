@@ -5,6 +5,7 @@
 
 #include "cpu/m68k.h"
 #include "cpu_bench.h"
+#include "memory/io_decoder.h"
 #include "memory/ram_rom.h"
 #include "memory_fixture.h"
 
@@ -245,4 +246,36 @@ TEST(CpuFetchWindowTest, OverlayRamEndsAfterItsMegabyte) {
   EXPECT_EQ(bench.D(0), 1u);
   EXPECT_EQ(bench.D(1), 2u);
   EXPECT_EQ(bench.D(3), 3u);
+}
+
+// Every change of the bank tables maps the PC afresh, also in the middle of an instruction
+// stream: the next instruction comes from what the guest now sees at the PC.
+namespace {
+
+// A VIA whose byte writes switch the overlay, as the guest's port A write does.
+void OverlayOffOnWrite(uint32_t, uint32_t) { SetOverlay(0); }
+
+}  // namespace
+
+TEST(CpuFetchWindowTest, OverlaySwitchMapsThePcAfresh) {
+  MacMemory memory(0x100000);
+  CpuBench& bench = memory.bench();
+  uint8_t* ram = memory.ram();
+  IoDevices[kViaArea].WriteByte = OverlayOffOnWrite;
+  // move.b d0,(a0); moveq #3,d1 / moveq #4,d1; stop: the ROM's copy at 0x100 writes the VIA,
+  // and the instruction after the write is the RAM's.
+  const uint16_t rom_code[] = {0x1080, 0x7204, 0x4E72, 0x2700};
+  const uint16_t ram_code[] = {0x1080, 0x7203, 0x4E72, 0x2700};
+  for (uint32_t i = 0; i < 4; ++i) {
+    StoreBig16(RomImage + 0x100 + 2 * i, rom_code[i]);
+    StoreBig16(ram + 0x100 + 2 * i, ram_code[i]);
+  }
+  ASSERT_EQ(OverlayOn, 1);
+  bench.SetPC(0x100);
+  bench.A(0) = 0xEFE1FE;
+  bench.Step();
+  EXPECT_EQ(OverlayOn, 0);
+  bench.Step();
+  EXPECT_EQ(bench.D(1), 3u) << "the instruction after the switch ran from the old mapping";
+  EXPECT_EQ(bench.PC(), 0x104u);
 }

@@ -2,16 +2,18 @@
 // which file is loaded, how it is identified, and what a reset reloads.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "floppy/disk_driver.h"
 #include "memory/ram_rom.h"
 #include "process_runner.h"
-#include "shell/config.h"
+#include "base/configuration.h"
 
 namespace {
 
@@ -29,11 +31,9 @@ void* ShortHostAllocator(size_t size) {
 class RamInitTest : public ::testing::Test {
  protected:
   RamInitTest()
-      : saved_base_(RamBase), saved_size_(RamSize), saved_config_(Config), saved_configured_(ConfiguredRamSize),
-        saved_allocator_(RamAllocator) {
+      : saved_base_(RamBase), saved_size_(RamSize), saved_allocator_(RamAllocator) {
     RamBase = nullptr;
     RamSize = 0;
-    ConfiguredRamSize = 0xFF;
     RamAllocator = ShortHostAllocator;
     g_asked.clear();
   }
@@ -41,15 +41,11 @@ class RamInitTest : public ::testing::Test {
     std::free(RamBase);
     RamBase = saved_base_;
     RamSize = saved_size_;
-    Config = saved_config_;
-    ConfiguredRamSize = saved_configured_;
     RamAllocator = saved_allocator_;
   }
 
   uint8_t* saved_base_;
   uint32_t saved_size_;
-  Configuration saved_config_;
-  uint8_t saved_configured_;
   RamAllocatorFn saved_allocator_;
 };
 
@@ -85,24 +81,20 @@ const std::vector<RamCase>& RamCases() {
   return cases;
 }
 
-TEST_F(RamInitTest, FallsBackToSmallerSizesAndKeepsTheConfiguredOne) {
+TEST_F(RamInitTest, FallsBackToSmallerSizes) {
   for (const RamCase& c : RamCases()) {
     SCOPED_TRACE(testing::Message() << "RAMSize " << int{c.configured} << " available 0x" << std::hex << c.available);
     std::free(RamBase);
     RamBase = nullptr;
     RamSize = 0;
-    ConfiguredRamSize = 0xFF;
     g_asked.clear();
     g_available = c.available;
-    Config.RAMSize = c.configured;
 
     testing::internal::CaptureStderr();
-    const int result = RamInit();
+    const int result = RamInit(c.configured);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(g_asked, c.asked);
-    EXPECT_EQ(Config.RAMSize, c.configured) << "the configuration file keeps the user's choice";
-    EXPECT_EQ(ConfiguredRamSize, c.configured);
     if (c.ram_size) {
       ASSERT_NE(RamBase, nullptr);
       EXPECT_EQ(RamSize, c.ram_size);
@@ -114,12 +106,10 @@ TEST_F(RamInitTest, FallsBackToSmallerSizesAndKeepsTheConfiguredOne) {
 
 TEST_F(RamInitTest, AllocatesOnlyOnce) {
   g_available = 0x1000000;
-  Config.RAMSize = 1;
-  ASSERT_EQ(RamInit(), 0);
+  ASSERT_EQ(RamInit(1), 0);
   uint8_t* first = RamBase;
   first[5] = 0x42;
-  Config.RAMSize = 4;
-  EXPECT_EQ(RamInit(), 0);
+  EXPECT_EQ(RamInit(4), 0);
   EXPECT_EQ(RamBase, first);
   EXPECT_EQ(RamSize, 0x100000u);
   EXPECT_EQ(first[5], 0x42);
@@ -153,15 +143,13 @@ std::string RomFile(size_t size, uint32_t first_long, uint8_t seed) {
 class RomLoadTest : public ::testing::Test {
  protected:
   RomLoadTest()
-      : saved_cwd_(std::filesystem::current_path()), saved_config_(Config), saved_patched_(FloppyDriverPatched),
-        saved_rom_(RomImage, RomImage + kRomSize) {
+      : saved_cwd_(std::filesystem::current_path()), saved_config_(Config), saved_rom_(RomImage, RomImage + kRomSize) {
     std::filesystem::current_path(dir_.path());
     FillPrevious();
   }
   ~RomLoadTest() override {
     std::filesystem::current_path(saved_cwd_);
     Config = saved_config_;
-    FloppyDriverPatched = saved_patched_;
     std::copy(saved_rom_.begin(), saved_rom_.end(), RomImage);
   }
 
@@ -183,14 +171,13 @@ class RomLoadTest : public ::testing::Test {
   // Loads and returns the messages.
   std::string Load(int* result) {
     testing::internal::CaptureStderr();
-    *result = RomLoad();
+    *result = RomLoad(CurrentRomPath());
     return testing::internal::GetCapturedStderr();
   }
 
   std::filesystem::path saved_cwd_;
   TempDir dir_;
   Configuration saved_config_;
-  uint32_t saved_patched_;
   std::vector<uint8_t> saved_rom_;
 };
 
@@ -219,8 +206,22 @@ const std::vector<RomCase>& RomCases() {
        std::string(kLoading) + kUnsupported, 1, "a.rom"},
       {"one byte short", 1, "a.rom", "", "", {{"a.rom", kRomSize - 1, kV3Sum}}, std::string(kLoading) + kNot128, 1, ""},
       {"empty file", 1, "a.rom", "", "", {{"a.rom", 0, 0}}, std::string(kLoading) + kNot128, 1, ""},
-      {"twice the size", 1, "a.rom", "", "", {{"a.rom", 2 * kRomSize, kV3Sum}}, std::string(kLoading) + kV3, 0,
-       "a.rom"},
+      // Only an image of exactly 128 KB is one: the rest of a longer file would be lost unseen.
+      {"one byte long", 1, "a.rom", "", "", {{"a.rom", kRomSize + 1, kV3Sum}}, std::string(kLoading) + kNot128, 1, ""},
+      {"twice the size", 1, "a.rom", "", "", {{"a.rom", 2 * kRomSize, kV3Sum}}, std::string(kLoading) + kNot128, 1,
+       ""},
+      // A name that is there but no regular file is named, and the fallback is tried.
+      {"path is a folder", 1, "sub", "", "", {{"Kelb.ROM", kRomSize, kV1Sum}},
+       "Kelb: sub cannot be read as a ROM image (a directory).\n" + std::string(kLoading) + kV1, 0, "Kelb.ROM"},
+      {"path is a device", 2, "", "/dev/zero", "", {{"Kelb.ROM", kRomSize, kV2Sum}},
+       "Kelb: /dev/zero cannot be read as a ROM image (not a regular file).\n" + std::string(kLoading) + kV2, 0,
+       "Kelb.ROM"},
+      {"path is a folder, fallback missing", 1, "sub", "", "", {},
+       "Kelb: sub cannot be read as a ROM image (a directory).\n" + std::string(kMissing), 1, ""},
+      {"fallback is a folder", 1, "missing.rom", "", "", {{"Kelb.ROM/x", 1, 0}},
+       "Kelb: Kelb.ROM cannot be read as a ROM image (a directory).\n", 1, ""},
+      {"the default path is a folder, tried once", 1, "Kelb.ROM", "", "", {{"Kelb.ROM/x", 1, 0}},
+       "Kelb: Kelb.ROM cannot be read as a ROM image (a directory).\n", 1, ""},
       {"missing everywhere", 1, "a.rom", "", "", {}, kMissing, 1, ""},
       {"configured path before the fallback", 1, "sub/a.rom", "", "",
        {{"sub/a.rom", kRomSize, kV2Sum}, {"Kelb.ROM", kRomSize, kV1Sum}}, std::string(kLoading) + kV2, 0,
@@ -251,7 +252,10 @@ TEST_F(RomLoadTest, LoadsTheChosenFileAndIdentifiesIt) {
     std::filesystem::current_path(folder.path());
     std::filesystem::create_directory("sub");
     uint8_t seed = 1;
-    for (const RomFileSpec& file : c.files) folder.Write(file.name, RomFile(file.size, file.first_long, seed++));
+    for (const RomFileSpec& file : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(folder.File(file.name)).parent_path());
+      folder.Write(file.name, RomFile(file.size, file.first_long, seed++));
+    }
     UsePaths(c.current, c.path1, c.path2, c.path3);
     FillPrevious();
 
@@ -264,6 +268,37 @@ TEST_F(RomLoadTest, LoadsTheChosenFileAndIdentifiesIt) {
   }
 }
 
+TEST_F(RomLoadTest, APipeIsNamedWithoutWaitingForIt) {
+  UsePaths(1, "plus.rom", "", "");
+  ASSERT_EQ(mkfifo("plus.rom", 0644), 0);
+  dir_.Write("Kelb.ROM", RomFile(kRomSize, kV3Sum, 1));
+  int result = -1;
+  EXPECT_EQ(Load(&result),
+            "Kelb: plus.rom cannot be read as a ROM image (not a regular file).\n" + std::string(kLoading) + kV3);
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(RomLoadTest, AFileThatCannotBeReadIsNamedWithTheReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+  UsePaths(1, "plus.rom", "", "");
+  dir_.Write("plus.rom", RomFile(kRomSize, kV3Sum, 1));
+  chmod("plus.rom", 0);
+  int result = -1;
+  EXPECT_EQ(Load(&result), "Kelb: plus.rom cannot be read as a ROM image (Permission denied).\n" + std::string(kMissing));
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(RomLoadTest, AReadErrorIsNamedWithTheReason) {
+  // The kernel answers a read at offset 0 of the process's own memory with an input/output error.
+  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no file that fails to read";
+  testing::internal::CaptureStderr();
+  const int result = RomLoad("/proc/self/mem");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string(kLoading) + "Kelb: /proc/self/mem cannot be read as a ROM image (Input/output error).\n");
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(Image() == Previous());
+}
+
 TEST_F(RomLoadTest, ResetReloadsOnlyAfterTheFloppyPatch) {
   UsePaths(1, "Kelb.ROM", "", "");
   dir_.Write("Kelb.ROM", RomFile(kRomSize, kV1Sum, 1));
@@ -274,17 +309,15 @@ TEST_F(RomLoadTest, ResetReloadsOnlyAfterTheFloppyPatch) {
   const std::string patched = Image();
 
   // Before any patch a reset loads nothing.
-  FloppyDriverPatched = 0;
   testing::internal::CaptureStderr();
-  RomReset();
+  RomReset(0, CurrentRomPath());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(Image() == patched);
 
   // After the patch the reset brings back the file's image.
   dir_.Write("Kelb.ROM", RomFile(kRomSize, kV2Sum, 2));
-  FloppyDriverPatched = 1;
   testing::internal::CaptureStderr();
-  RomReset();
+  RomReset(1, CurrentRomPath());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kLoading) + kV2);
   EXPECT_TRUE(Image() == dir_.Read("Kelb.ROM"));
 
@@ -292,13 +325,13 @@ TEST_F(RomLoadTest, ResetReloadsOnlyAfterTheFloppyPatch) {
   const std::string before = Image();
   dir_.Write("Kelb.ROM", RomFile(5000, kV3Sum, 3));
   testing::internal::CaptureStderr();
-  RomReset();
+  RomReset(1, CurrentRomPath());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kLoading) + kNot128);
   EXPECT_TRUE(Image() == before);
 
   std::filesystem::remove("Kelb.ROM");
   testing::internal::CaptureStderr();
-  RomReset();
+  RomReset(1, CurrentRomPath());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), kMissing);
   EXPECT_TRUE(Image() == before);
 }

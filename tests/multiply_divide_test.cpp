@@ -203,8 +203,9 @@ TEST_F(MultiplyDivideTest, LongMultiplicationsAgainstSixtyFourBitProducts) {
           const uint64_t product = is_signed ? static_cast<uint64_t>(AsSigned32(a) * AsSigned32(b)) : uint64_t{a} * b;
           const uint32_t low = static_cast<uint32_t>(product), high = static_cast<uint32_t>(product >> 32);
           const bool fits = is_signed ? high == (low >> 31 ? 0xFFFFFFFFu : 0u) : high == 0;
-          const uint32_t want_ccr =
-              kX | (product >> 63 ? kN : 0) | (product == 0 ? kZ : 0) | (!wide && !fits ? kV : 0);
+          const uint64_t stored = wide ? product : low;  // N and Z describe what is stored
+          const uint32_t want_ccr = kX | ((stored >> (wide ? 63 : 31)) & 1 ? kN : 0) | (stored == 0 ? kZ : 0) |
+                                    (!wide && !fits ? kV : 0);
           bench.D(0) = a;
           bench.D(1) = b;
           bench.D(2) = 0x5555AAAA;
@@ -226,7 +227,19 @@ TEST_F(MultiplyDivideTest, LongMultiplicationEdgeCases) {
   bench.SetCCR(0);
   bench.Run("muls_l");
   EXPECT_EQ(bench.D(0), 0u);
-  EXPECT_EQ(bench.CCR(), kV) << "the 64-bit product is not 0, so Z stays clear";
+  EXPECT_EQ(bench.CCR(), kV | kZ) << "Z and N describe the stored long, though the 64-bit product is not 0";
+
+  bench.D(0) = 0x00010000;  // mulu.l #$10000,d0 with d0 = $10000
+  bench.D(1) = 0x00010000;
+  bench.Run("mulu_l");
+  EXPECT_EQ(bench.D(0), 0u);
+  EXPECT_EQ(bench.CCR(), kV | kZ);
+
+  bench.D(0) = 0x00018000;  // 0x1_8000_0000: the stored long is negative, the product is not
+  bench.D(1) = 0x00010000;
+  bench.Run("mulu_l");
+  EXPECT_EQ(bench.D(0), 0x80000000u);
+  EXPECT_EQ(bench.CCR(), kV | kN);
 
   bench.D(0) = 0xFFFFFFFF;
   bench.D(1) = 0xFFFFFFFF;

@@ -11,20 +11,13 @@
 
 #include "cpu_bench.h"
 #include "memory/memory.h"
+#include "memory/ram_rom.h"
 
 namespace {
 
-constexpr uint32_t kP = 0x20000;  // where single instructions are placed
+constexpr uint32_t kP = CpuBench::kInstructionSlot;
 constexpr uint32_t kSsp = CpuBench::kSupervisorStack;
 constexpr uint32_t kUsp = CpuBench::kUserStack;
-
-struct Frame {
-  uint32_t sr, pc, format, instruction;
-};
-
-Frame FrameAt(CpuBench& bench, uint32_t sp) {
-  return {bench.Read16(sp), bench.Read32(sp + 2), bench.Read16(sp + 6), bench.Read32(sp + 8)};
-}
 
 void StepAt(CpuBench& bench, const std::vector<uint16_t>& words) {
   bench.LoadCode(kP, words);
@@ -250,7 +243,7 @@ TEST(SystemControlTest, RteWithAnUnknownFormatTakesVector14) {
     StepAt(bench, {0x4E73});
     EXPECT_EQ(bench.TakenVector(), 14) << format;
     EXPECT_EQ(bench.A(7), kFrame - 8) << format;
-    const Frame frame = FrameAt(bench, kFrame - 8);
+    const StackedFrame frame = bench.FrameAt(kFrame - 8);
     EXPECT_EQ(frame.sr, 0x2704u);
     EXPECT_EQ(frame.pc, kP + 2);
     EXPECT_EQ(frame.format, 0x0038u);
@@ -283,7 +276,7 @@ TEST(SystemControlTest, TrapAndTrapv) {
       continue;
     }
     EXPECT_EQ(bench.TakenVector(), c.vector) << c.name;
-    const Frame frame = FrameAt(bench, bench.A(7));
+    const StackedFrame frame = bench.FrameAt(bench.A(7));
     EXPECT_EQ(frame.sr, 0x2700 | c.ccr) << c.name;
     EXPECT_EQ(frame.pc, kP + 2) << c.name;
     EXPECT_EQ(frame.format, c.format) << c.name;
@@ -371,7 +364,7 @@ TEST(SystemControlTest, PrivilegedFormsInUserModeTakeVector8) {
     StepAt(bench, c.words);
     EXPECT_EQ(bench.TakenVector(), 8) << c.name;
     EXPECT_EQ(bench.A(7), kSsp - 8) << c.name;
-    const Frame frame = FrameAt(bench, kSsp - 8);
+    const StackedFrame frame = bench.FrameAt(kSsp - 8);
     EXPECT_EQ(frame.sr, 0x000Fu) << c.name;
     EXPECT_EQ(frame.pc, kP) << c.name;
     EXPECT_EQ(frame.format, 0x0020u) << c.name;
@@ -599,7 +592,7 @@ TEST(SystemControlTest, MovecOfA68020RegisterTakesVector4OnThe68010) {
     bench.D(0) = 0x1234;
     StepAt(bench, {0x4E7B, code});
     EXPECT_EQ(bench.TakenVector(), 4) << code;
-    EXPECT_EQ(FrameAt(bench, bench.A(7)).pc, kP) << code;
+    EXPECT_EQ(bench.FrameAt(bench.A(7)).pc, kP) << code;
     EXPECT_EQ(bench.D(0), 0x1234u);
   }
 }
@@ -615,7 +608,7 @@ TEST(SystemControlTest, MovecToAnUndefinedRegisterTakesVector4) {
   bench.D(0) = 0x12345678;
   bench.Run("movec_undefined_write");
   ASSERT_EQ(bench.TakenVector(), 4);
-  const Frame frame = FrameAt(bench, bench.A(7));
+  const StackedFrame frame = bench.FrameAt(bench.A(7));
   EXPECT_EQ(frame.pc, program.Address("movec_undefined_write"));
   EXPECT_EQ(frame.format, 0x0010u);
   EXPECT_EQ(bench.D(0), 0x12345678u);
@@ -634,11 +627,15 @@ TEST(SystemControlDeathTest, MovecFromAnUndefinedRegisterEndsTheProgram) {
 }
 
 // RESET resets the devices (the memory map's reset turns the overlay on) and nothing of the
-// processor; the instruction after it runs from where it was.
+// processor. Run from RAM, the instruction after it comes from what the overlay shows at the
+// PC, the ROM.
 TEST(SystemControlTest, ResetResetsTheDevicesOnly) {
   CpuBench bench;
   const GuestProgram& program = GuestProgram::Get("system_control");
   bench.Load(program);
+  const std::vector<uint8_t> saved_rom(RomImage, RomImage + kRomSize);
+  const uint32_t after_reset = program.Address("reset_devices") + 2;
+  StoreBig16(RomImage + (after_reset & (kRomSize - 1)), 0x7002);  // moveq #2,d0
   bench.SetSR(0x2315);
   for (int n = 1; n < 8; ++n) bench.D(n) = 0x01010101u * n;
   for (int n = 0; n < 7; ++n) bench.A(n) = 0x10000u * n;
@@ -646,12 +643,13 @@ TEST(SystemControlTest, ResetResetsTheDevicesOnly) {
   ASSERT_EQ(OverlayOn, 0);
   bench.Run("reset_devices");
   EXPECT_EQ(OverlayOn, 1);
-  EXPECT_EQ(bench.D(0), 1u);
+  EXPECT_EQ(bench.D(0), 2u) << "the instruction after RESET ran from RAM the guest no longer sees";
   for (int n = 1; n < 8; ++n) EXPECT_EQ(bench.D(n), 0x01010101u * n);
   for (int n = 0; n < 7; ++n) EXPECT_EQ(bench.A(n), 0x10000u * n);
   EXPECT_EQ(bench.A(7), kSsp);
-  EXPECT_EQ(bench.SR(), 0x2310u);  // MOVEQ #1 cleared N, Z, V and C
-  EXPECT_EQ(bench.PC(), program.Address("reset_devices") + 4);
+  EXPECT_EQ(bench.SR(), 0x2310u);  // MOVEQ #2 cleared N, Z, V and C
+  EXPECT_EQ(bench.PC(), after_reset + 2);
+  std::copy(saved_rom.begin(), saved_rom.end(), RomImage);
 }
 
 // STOP loads SR, leaves the PC behind its immediate and waits; a break request ends the wait.
@@ -690,7 +688,7 @@ TEST(SystemControlTest, StopUnderTraceTakesTheTraceAtOnce) {
     bench.Step();
     EXPECT_FALSE(guard.broke()) << sr;
     ASSERT_EQ(bench.TakenVector(), 9) << sr;
-    const Frame frame = FrameAt(bench, bench.A(7));
+    const StackedFrame frame = bench.FrameAt(bench.A(7));
     EXPECT_EQ(frame.sr, sr);
     EXPECT_EQ(frame.pc, kP + 6);
     EXPECT_EQ(frame.format, 0x2024u);

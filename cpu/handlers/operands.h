@@ -230,11 +230,7 @@ M68K_INLINE uint32_t flag_v(uint32_t bit) { return bit << 11; }
 // On an x86-64 host the condition codes of the common operations come from the host's own
 // flags: CF, ZF, SF and OF mean there what C, Z, N and V mean here, and LAHF with SETO reads them
 // in two instructions. Elsewhere, and as the reference for the tests, they are computed.
-#if defined(__x86_64__)
-#define M68K_HOST_FLAGS 1
-#else
-#define M68K_HOST_FLAGS 0
-#endif
+#define M68K_HOST_FLAGS KELB_FAST_PATHS
 
 // N and Z of a result of size Z.
 template <int Z>

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "cpu/handlers/operands.h"
-#include "shell/lifecycle.h"
 
 // The JSR core: pushes the address behind the instruction and continues at the target.
 M68K_INLINE void m68k_call_subroutine(uint32_t target) {
@@ -233,7 +232,7 @@ struct M68kFamily<MN_RESET> {
   template <M68kForm F>
   static void run(uint32_t) {
     if (!m68k_ops::supervisor_or_trap()) return;
-    ResetAllDevices();
+    m68k_hooks.reset_devices();
   }
 };
 

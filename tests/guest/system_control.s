@@ -22,7 +22,7 @@ after_rtd:
         stop    #0x2700
 1:      rtd     #8
 
-| RESET resets the devices; the next instruction still runs from where it was.
+| RESET resets the devices; the next instruction comes from what the guest then sees at the PC.
 reset_devices:
         reset
         moveq   #1,d0

@@ -1,4 +1,4 @@
-#include "shell/internal_check.h"
+#include "base/internal_check.h"
 
 #include <cstdio>
 #include <cstdlib>
