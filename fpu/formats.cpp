@@ -92,12 +92,13 @@ uint64_t round_to_format(Magnitude x, IeeeFormat format) {
   return shift_right_rounded(x.m, static_cast<uint32_t>(shift > 65 ? 65 : shift));
 }
 
-// An extended or packed operand with the top exponent: infinity when its fraction (the mantissa
-// without the integer bit) is zero, else a quiet NaN with the fraction's top bits as payload.
-double infinity_or_nan(bool negative, uint64_t fraction) {
+double infinity(bool negative) { return double_of((negative ? 1ull << 63 : 0) | kDoubleExponent); }
+
+// A NaN from an extended or packed mantissa: quiet, with the fraction bits below the integer bit
+// as payload.
+double nan_of(bool negative, uint64_t mantissa) {
   const uint64_t sign = negative ? 1ull << 63 : 0;
-  if (fraction == 0) return double_of(sign | kDoubleExponent);
-  return double_of(sign | kDoubleExponent | kDoubleQuiet | (fraction >> 11 & kDoubleFraction));
+  return double_of(sign | kDoubleExponent | kDoubleQuiet | ((mantissa << 1) >> 12));
 }
 
 // The extended mantissa of an infinity (0) or a NaN (integer bit and the double's fraction).
@@ -147,7 +148,8 @@ double fpu_from_extended(uint32_t w1, uint32_t w2, uint32_t w3) {
   const bool negative = w1 >> 31;
   const uint32_t exponent = (w1 >> 16) & 0x7FFF;
   const uint64_t mantissa = static_cast<uint64_t>(w2) << 32 | w3;
-  if (exponent == kExtendedTopExponent) return infinity_or_nan(negative, mantissa << 1);
+  // The top exponent: infinity when the fraction is zero (the integer bit does not count), else NaN.
+  if (exponent == kExtendedTopExponent) return (mantissa << 1) == 0 ? infinity(negative) : nan_of(negative, mantissa);
   const uint64_t sign = negative ? 1ull << 63 : 0;
   if (mantissa == 0) return double_of(sign);
   // An unnormalised mantissa (integer bit clear) reads as the number it denotes.
@@ -178,8 +180,11 @@ void fpu_to_extended(double value, uint32_t words[3]) {
 // which round correctly in both directions.
 double fpu_from_packed(uint32_t w1, uint32_t w2, uint32_t w3) {
   const bool negative = w1 >> 31;
-  if (((w1 >> 16) & 0x7FFF) == kExtendedTopExponent)
-    return infinity_or_nan(negative, (static_cast<uint64_t>(w2) << 32 | w3) << 1);
+  // The top exponent: infinity when the fraction digits are zero, else NaN.
+  if (((w1 >> 16) & 0x7FFF) == kExtendedTopExponent) {
+    const uint64_t mantissa = static_cast<uint64_t>(w2) << 32 | w3;
+    return mantissa == 0 ? infinity(negative) : nan_of(negative, mantissa);
+  }
 
   char text[32];
   char* p = text;
@@ -203,7 +208,7 @@ double fpu_from_packed(uint32_t w1, uint32_t w2, uint32_t w3) {
 
 void fpu_to_packed(double value, uint32_t words[3]) {
   const uint64_t bits = bits_of(value);
-  if ((bits & kDoubleExponent) == kDoubleExponent) {
+  if ((bits & kDoubleExponent) == kDoubleExponent) {  // as in the extended format
     const uint64_t mantissa = extended_mantissa_of_special(bits);
     words[0] = static_cast<uint32_t>(bits >> 63) << 31 | kExtendedTopExponent << 16;
     words[1] = static_cast<uint32_t>(mantissa >> 32);
