@@ -227,6 +227,16 @@ TEST(FpuFormatsTest, PackedDecimalOfKnownValues) {
   EXPECT_TRUE(std::isnan(FromPacked(nan)));
 }
 
+// A quiet NaN keeps its sign and payload through both 96-bit formats.
+TEST(FpuFormatsTest, QuietNaNsRoundTripThroughExtendedAndPacked) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 1000; ++i) {
+    const double nan = Double(random() | 0x7FF8000000000000ull);
+    ASSERT_EQ(Bits(FromExtended(ToExtended(nan))), Bits(nan));
+    ASSERT_EQ(Bits(FromPacked(ToPacked(nan))), Bits(nan));
+  }
+}
+
 TEST(FpuFormatsTest, PackedDecimalRoundTripsEveryDouble) {
   for (const std::vector<double>& values : {EdgeDoubles(), RandomDoubles(5000)})
     for (double value : values)
