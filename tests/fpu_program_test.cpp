@@ -4,6 +4,8 @@
 // float and double.
 #include <gtest/gtest.h>
 
+#if KELB_FPU_68881
+
 #include <cstdint>
 #include <vector>
 
@@ -17,9 +19,6 @@ uint32_t float_program_run(void);
 namespace {
 
 TEST(FpuProgramTest, GuestAndHostAgreeBitForBit) {
-#if !KELB_FPU_68881
-  GTEST_SKIP() << "no floating-point unit in " KELB_VARIANT;
-#else
   const uint32_t host_count = float_program_run();
   const GuestProgram& program = GuestProgram::Get("float_program");
   CpuBench bench;
@@ -37,7 +36,8 @@ TEST(FpuProgramTest, GuestAndHostAgreeBitForBit) {
     ++mismatches;
     ADD_FAILURE() << "word " << i << ": guest " << std::hex << guest << ", host " << float_program_results[i];
   }
-#endif
 }
 
 }  // namespace
+
+#endif  // KELB_FPU_68881
