@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "cpu/m68k.h"
 #include "floppy/trap_hooks.h"
@@ -18,7 +19,11 @@
 
 namespace {
 
-void WriteConfigAtFatalEnd() { WriteConfig(ConfigFileName); }
+// The fatal end says nothing when the file is saved, as before; a file left unsaved is named.
+void WriteConfigAtFatalEnd() {
+  if (std::string why; !WriteConfig(ConfigFileName, &why))
+    std::fprintf(stderr, "Kelb: %s could not be saved: %s.\n", ConfigFileName.c_str(), why.c_str());
+}
 
 }  // namespace
 
@@ -32,8 +37,11 @@ void InstallLayerHooks() {
 }
 
 void QuitEmulator() {
-  WriteConfig(ConfigFileName);
-  std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s saved.\n", ConfigFileName.c_str());
+  std::string why;
+  if (WriteConfig(ConfigFileName, &why))
+    std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s saved.\n", ConfigFileName.c_str());
+  else
+    std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s could not be saved: %s.\n", ConfigFileName.c_str(), why.c_str());
   RestoreDefaultSignals();
   std::exit(0);
 }
