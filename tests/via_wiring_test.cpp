@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/configuration.h"
 #include "host/host.h"
 #include "machine/via.h"
 #include "machine/via_wiring.h"
@@ -150,6 +151,22 @@ TEST(ViaDevicesTest, OverlayAndScreenPageFollowPortA) {
   tb.Write(kDdra, 0x00);
   EXPECT_EQ(tb.Read(kOra) & 0xF0, 0x80u);
   ScreenPage = 1;
+}
+
+// Port B bit 3 is the mouse switch, low while a button is down; while the time base holds the
+// button at start it wins over the host mouse at every read.
+TEST(ViaDevicesTest, MouseButtonOnPortB) {
+  TimeBaseBench tb;
+  for (uint32_t buttons : {0u, 1u, 2u, 4u}) {
+    HostMouseButtons = buttons;
+    EXPECT_EQ(tb.Read(kOrb) & 0x08, buttons ? 0u : 0x08u) << buttons;
+  }
+  Config.SkipMemoryTest = 1;
+  TickCount = 0;
+  TimeBaseReset();
+  tb.Instructions(1);
+  HostMouseButtons = 0;  // the host mouse, after the hold was applied
+  EXPECT_EQ(tb.Read(kOrb) & 0x08, 0u);
 }
 
 }  // namespace
