@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -48,10 +47,10 @@ TEST(MachineRomTest, TheDevicesAnswerAsAMacintoshPlus) {
   const ProcessResult result = RunProcess(KELB_PROGRAM, {}, dir.path(), "", 180);
   ASSERT_FALSE(result.timed_out) << "stdout:\n" << result.out << "\nstderr:\n" << result.err;
 
-  std::smatch match;
-  const std::regex illegal("Kelb: Illegal instruction: 4afc at ([0-9a-f]{8})");
-  ASSERT_TRUE(std::regex_search(result.err, match, illegal)) << result.err;
-  const uint32_t address = static_cast<uint32_t>(std::stoul(match[1].str(), nullptr, 16));
+  const std::string illegal = "Kelb: Illegal instruction: 4afc at ";
+  const size_t at = result.err.find(illegal);
+  ASSERT_NE(at, std::string::npos) << result.err;
+  const uint32_t address = static_cast<uint32_t>(std::stoul(result.err.substr(at + illegal.size(), 8), nullptr, 16));
   EXPECT_EQ(LabelAt(address), "fixture_passed") << "stdout:\n" << result.out << "\nstderr:\n" << result.err;
   EXPECT_EQ(result.status, 1);  // an illegal instruction takes the fatal end
 

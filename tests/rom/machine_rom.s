@@ -223,10 +223,13 @@ _start:
         blo.s   10b
         cmp.l   #3,sec_count(a6)
         blo     fail_one_second
+        | One in nine ticks. Host ticks that came while the program was not scheduled are made
+        | one after the other, and their vertical-blanking interrupts merge into one.
         move.l  vbl_count(a6),d0
         divu    #9,d0
-        sub.w   sec_count+2(a6),d0
-        bne     fail_one_second         | one in nine ticks
+        addq.w  #2,d0
+        cmp.w   sec_count+2(a6),d0
+        blo     fail_one_second
 
         | In STOP, once calibrated: guest time goes on, the ticks wake the processor, and the clock
         | counts the seconds.
