@@ -7,7 +7,8 @@
 //
 // The program is loaded at 0x1000 into 4 MB of flat guest RAM (mirrored over the whole address
 // space), starts at its _start symbol in supervisor mode and ends on a STOP; its checksum is the
-// long word at its `result` symbol.
+// long word at its `result` symbol. The time base and the VIA run as in the program, calibrated
+// to a tick every kInstructionsPerTick instructions.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,8 @@
 
 #include "cpu/instruction_clock.h"
 #include "cpu/m68k.h"
+#include "machine/time_base.h"
+#include "machine/via.h"
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
 #include "shell/lifecycle.h"
@@ -33,6 +36,9 @@ namespace {
 
 constexpr uint32_t kGuestRam = 4u << 20;
 constexpr uint32_t kOrigin = 0x1000;
+// About what this host runs in a tick's time (109.85 ms).
+constexpr uint64_t kInstructionsPerTick = 25'000'000;
+constexpr int kCalibrationHostTicks = 27;
 
 std::map<std::string, uint32_t> ReadSymbols(const char* path) {
   std::map<std::string, uint32_t> symbols;
@@ -57,6 +63,21 @@ void MapFlatRam() {
   MapBanks(NormalMap, &RamBank, 0, 256);
   SetOverlay(0);
 }
+
+// A calibration fed by hand: three groups of nine host ticks over as many ticks' worth of
+// instructions, then the instruction that ends it.
+void CalibrateTimeBase() {
+  ViaInit();
+  TimeBaseInit();
+  for (uint64_t left = kCalibrationHostTicks * kInstructionsPerTick; left > 0;)
+    left -= m68k_count_unexecuted_instructions(left);
+  for (int tick = 0; tick < kCalibrationHostTicks; ++tick) HostTimerTick();
+  InstructionTick();
+}
+
+// The final STOP waits only for the watcher: counting guest time there would add to the
+// instructions reported.
+uint64_t NoStoppedTime(int) { return 0; }
 
 void PrepareRun(const std::vector<uint8_t>& program, uint32_t start) {
   std::memset(RamBase, 0, kGuestRam);
@@ -111,6 +132,12 @@ int main(int argc, char** argv) {
   InstallLayerHooks();
   MapFlatRam();
   m68k_build_handler_table();
+  CalibrateTimeBase();
+  if (TimeBaseCalibrated != 1 || InstructionsPerTick != kInstructionsPerTick) {
+    std::fputs("processor_bench: the time base did not calibrate\n", stderr);
+    return 2;
+  }
+  m68k_hooks.stopped_time = NoStoppedTime;
   DebuggerFlag = 1;
   for (int run = 0; run < repetitions; ++run) {
     const double native = NativeRun();

@@ -1,6 +1,6 @@
 // The host layer in its console form: the emulator runs in a terminal with no window, keyboard
-// or mouse of its own. The display switches only keep their flag, the host timers do not run,
-// and the fatal-signal handling and the ends of the program are complete.
+// or mouse of its own. The display switches only keep their flag; the host timers
+// (host/timers.cpp), the fatal-signal handling and the ends of the program are complete.
 #include <signal.h>
 
 #include <csignal>
@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "host/host.h"
-#include "machine/devices.h"
 
 std::atomic<uint32_t> ConsoleRestored;
 std::atomic<uint32_t> FatalSignalEntered;
@@ -59,6 +58,7 @@ void UnblockSignal(int signal) {
 int StartHost() {
   std::atexit(RestoreHostAtExit);
   g_host_started = 1;
+  StartIntervalTimer();
   return EnterGraphicsMode() ? 0 : 1;
 }
 
@@ -87,10 +87,6 @@ void RestoreConsole() {
   ConsoleRestored = 1;
 }
 
-void ResetHost() {}
-
-void RecalibrateAndRestart() { RestartMachine(); }
-
 void InstallExceptionHandler() {
   for (const FatalSignal& fatal : kFatalSignals) std::signal(fatal.number, ExceptionHandler);
   std::fputs("Kelb: ExceptionHandler() - engaged.\n", stderr);
@@ -114,6 +110,7 @@ void FatalExit(const char* text) {
     SetTextScreenLines(25);
   }
   std::fprintf(stderr, "Kelb: Fatal Exception: %s\n", text);
+  StopActiveHostTimer();
   RestoreDefaultSignals();
   FatalEndWriteConfig();
   FatalExitTaken = 1;
@@ -127,6 +124,7 @@ void RestoreDefaultSignals() {
 
 void RestoreHost() {
   if (!g_host_started || g_host_restored.exchange(1)) return;
+  StopActiveHostTimer();
   LeaveGraphicsMode();
 }
 

@@ -1,9 +1,12 @@
 # Installs what building and testing Kelb needs on a Debian machine (sourced by the scripts).
 kelb_packages="cmake ninja-build g++ libgtest-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu hfsutils"
+# The fuzz targets' compiler and libFuzzer's runtime (scripts/fuzz.sh).
+kelb_fuzz_packages="clang libclang-rt-dev"
 
+# Installs the packages named, or the build's own when none are named.
 kelb_install_packages() {
   local missing=""
-  for package in $kelb_packages; do
+  for package in ${*:-$kelb_packages}; do
     dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
   done
   [ -z "$missing" ] && return 0

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "cpu/m68k.h"
 #include "floppy/trap_hooks.h"
 #include "host/host.h"
 #include "host/recorded_work.h"
 #include "machine/devices.h"
+#include "machine/time_base.h"
 #include "memory/io_decoder.h"
 #include "memory/memory.h"
 #include "shell/command_line.h"
@@ -17,7 +19,11 @@
 
 namespace {
 
-void WriteConfigAtFatalEnd() { WriteConfig(ConfigFileName); }
+// The fatal end says nothing when the file is saved, as before; a file left unsaved is named.
+void WriteConfigAtFatalEnd() {
+  if (std::string why; !WriteConfig(ConfigFileName, &why))
+    std::fprintf(stderr, "Kelb: %s could not be saved: %s.\n", ConfigFileName.c_str(), why.c_str());
+}
 
 }  // namespace
 
@@ -25,13 +31,17 @@ void InstallLayerHooks() {
   BankTablesChanged = m68k_remap_program_counter;
   InterruptAcknowledge = m68k_acknowledge_interrupt;
   InstallDeviceRegisters();
-  m68k_hooks = {ResetAllDevices, RunPendingHostWork, HostIdle, ALineTrapHook, IllegalWordHook, RestoreConsole};
+  m68k_hooks = {ResetAllDevices, RunPendingHostWork, HostIdle,      TimeBaseStoppedTime,
+                ALineTrapHook,   IllegalWordHook,    RestoreConsole};
   FatalEndWriteConfig = WriteConfigAtFatalEnd;
 }
 
 void QuitEmulator() {
-  WriteConfig(ConfigFileName);
-  std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s saved.\n", ConfigFileName.c_str());
+  std::string why;
+  if (WriteConfig(ConfigFileName, &why))
+    std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s saved.\n", ConfigFileName.c_str());
+  else
+    std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s could not be saved: %s.\n", ConfigFileName.c_str(), why.c_str());
   RestoreDefaultSignals();
   std::exit(0);
 }

@@ -9,16 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kP = 0x20000;  // where single instructions are placed
+constexpr uint32_t kP = CpuBench::kInstructionSlot;
 constexpr uint32_t kSsp = CpuBench::kSupervisorStack;
-
-struct Frame {
-  uint32_t sr, pc, format, instruction;
-};
-
-Frame FrameAt(CpuBench& bench, uint32_t sp) {
-  return {bench.Read16(sp), bench.Read32(sp + 2), bench.Read16(sp + 6), bench.Read32(sp + 8)};
-}
 
 int64_t Signed(uint32_t value, int bytes) {
   const int bits = 8 * bytes;
@@ -63,7 +55,7 @@ TEST(BoundsTest, ChkFlagsAndExceptionOverATable) {
             continue;
           }
           ASSERT_EQ(bench.TakenVector(), 6) << what;
-          const Frame frame = FrameAt(bench, bench.A(7));
+          const StackedFrame frame = bench.FrameAt(bench.A(7));
           EXPECT_EQ(frame.sr, 0x2700 | expected_ccr) << what;
           EXPECT_EQ(frame.pc, kP + 2) << what;
           EXPECT_EQ(frame.format, 0x2018u) << what;
@@ -85,7 +77,7 @@ TEST(BoundsTest, ChkWithMemoryBounds) {
     bench.D(0) = 101;
     bench.Run("chk_word_d16");
     ASSERT_EQ(bench.TakenVector(), 6);
-    const Frame frame = FrameAt(bench, bench.A(7));
+    const StackedFrame frame = bench.FrameAt(bench.A(7));
     EXPECT_EQ(frame.pc, program.Address("after_chk_word"));
     EXPECT_EQ(frame.instruction, program.Address("chk_word_d16"));
     EXPECT_EQ(frame.sr & kN, 0u);
@@ -99,7 +91,7 @@ TEST(BoundsTest, ChkWithMemoryBounds) {
     bench.Run("chk_word_postinc");
     ASSERT_EQ(bench.TakenVector(), 6);
     EXPECT_EQ(bench.A(0), 0x3002u);  // the step happened before the exception
-    EXPECT_EQ(FrameAt(bench, bench.A(7)).sr & kN, kN);
+    EXPECT_EQ(bench.FrameAt(bench.A(7)).sr & kN, kN);
   }
   {
     CpuBench bench;
@@ -109,7 +101,7 @@ TEST(BoundsTest, ChkWithMemoryBounds) {
     bench.SetCCR(kN);
     bench.Run("chk_long_register");
     ASSERT_EQ(bench.TakenVector(), 6);
-    EXPECT_EQ(FrameAt(bench, bench.A(7)).sr & kN, 0u);
+    EXPECT_EQ(bench.FrameAt(bench.A(7)).sr & kN, 0u);
   }
 }
 
@@ -197,7 +189,7 @@ TEST(BoundsTest, Cmp2AndChk2) {
       EXPECT_EQ(bench.CCR(), expected) << what;
       if (chk2 && c.c) {
         ASSERT_EQ(bench.TakenVector(), 6) << what;
-        const Frame frame = FrameAt(bench, bench.A(7));
+        const StackedFrame frame = bench.FrameAt(bench.A(7));
         EXPECT_EQ(frame.format, 0x2018u);
         EXPECT_EQ(frame.instruction, program.Address(c.label)) << what;
         EXPECT_EQ(frame.pc, program.Address(c.label) + (label == "chk2_byte_d16" ? 6 : 4)) << what;

@@ -35,7 +35,7 @@ bool ConditionHolds(int cc, uint32_t ccr) {
   }
 }
 
-constexpr uint32_t kP = 0x20000;  // where single instructions are placed
+constexpr uint32_t kP = CpuBench::kInstructionSlot;
 
 // One branch encoding: the words after the condition is put into the opcode, and the PC after
 // it when taken and when not.
@@ -281,14 +281,6 @@ TEST(ConditionalTest, SccToMemoryWritesWithoutReading) {
 
 #if KELB_CPU_68020
 
-struct Frame {
-  uint32_t sr, pc, format, instruction;
-};
-
-Frame FrameAt(CpuBench& bench, uint32_t sp) {
-  return {bench.Read16(sp), bench.Read32(sp + 2), bench.Read16(sp + 6), bench.Read32(sp + 8)};
-}
-
 TEST(ConditionalTest, TrapccFramesAndSkippedOperands) {
   struct Form {
     const char* name;
@@ -319,7 +311,7 @@ TEST(ConditionalTest, TrapccFramesAndSkippedOperands) {
         }
         ASSERT_EQ(bench.TakenVector(), 7) << form.name << " cc " << cc;
         ASSERT_EQ(bench.A(7), CpuBench::kSupervisorStack - 12);
-        const Frame frame = FrameAt(bench, bench.A(7));
+        const StackedFrame frame = bench.FrameAt(bench.A(7));
         EXPECT_EQ(frame.sr, 0x2700 | ccr);
         EXPECT_EQ(frame.pc, next) << form.name;
         EXPECT_EQ(frame.format, 0x201Cu);

@@ -171,6 +171,10 @@ void CpuBench::Write32(uint32_t address, uint32_t value) {
   Write16(address + 2, value);
 }
 
+StackedFrame CpuBench::FrameAt(uint32_t sp) const {
+  return {Read16(sp), Read32(sp + 2), Read16(sp + 6), Read32(sp + 8)};
+}
+
 void CpuBench::RecordPages(uint32_t first_page, uint32_t count) {
   MapBanks(NormalMap, &kRecordingBank, first_page, count);
 }

@@ -18,6 +18,12 @@ struct MemoryAccess {
   bool operator==(const MemoryAccess&) const = default;
 };
 
+// The first four fields of an exception frame as it lies on the stack: the SR, the return
+// address, the format/vector word and, in the six-word frames, the instruction's address.
+struct StackedFrame {
+  uint32_t sr, pc, format, instruction;
+};
+
 class CpuBench {
  public:
   static constexpr uint32_t kRamSize = 16u << 20;
@@ -26,6 +32,7 @@ class CpuBench {
   static constexpr uint32_t kUserStack = 0x7000;
   static constexpr uint32_t kMasterStack = 0x6000;
   static constexpr uint32_t kCodeOrigin = 0x1000;
+  static constexpr uint32_t kInstructionSlot = 0x20000;  // where tests place single instructions
 
   // Maps flat RAM over the whole address space, builds the handler table once per process and
   // puts the processor into a known state: supervisor mode, M = 0, all registers 0.
@@ -58,6 +65,9 @@ class CpuBench {
 
   const GuestProgram* program() const { return program_; }
 
+  // The exception frame at the stack address (the frame a taken exception left at A7).
+  StackedFrame FrameAt(uint32_t sp) const;
+
   uint32_t Read8(uint32_t address) const;
   uint32_t Read16(uint32_t address) const;
   uint32_t Read32(uint32_t address) const;
@@ -73,6 +83,7 @@ class CpuBench {
  private:
   const GuestProgram* program_ = nullptr;
 };
+
 
 // The condition-code bits of the SR's low byte.
 constexpr uint32_t kC = 0x01, kV = 0x02, kZ = 0x04, kN = 0x08, kX = 0x10;

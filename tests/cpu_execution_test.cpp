@@ -43,39 +43,6 @@ TEST(CpuExecutionTest, RunsCodeAtAnOddAddress) {
   EXPECT_EQ(bench.PC(), 0x2007u);
 }
 
-struct FlowTraceCase {
-  const char* name;
-  std::vector<uint16_t> code;
-  uint32_t ccr;
-  bool traced;
-};
-
-const FlowTraceCase kFlowTraces[] = {
-    {"BRA", {0x6002, kMoveq1D0, kMoveq2D1}, 0, true},
-    {"BEQ taken", {0x6702, kMoveq1D0, kMoveq2D1}, kZ, true},
-    {"BEQ not taken", {0x6702, kMoveq1D0, kMoveq2D1}, 0, false},
-    {"MOVEQ", {kMoveq1D0, kMoveq2D1, kMoveq3D2}, 0, false},
-    {"BRA.W", {0x6000, 0x0002, kMoveq1D0, kMoveq2D1}, 0, true},
-};
-
-// With T0 the decision looks at the instruction about to run and traces only a change of flow.
-TEST(CpuExecutionTest, TraceOnChangeOfFlow) {
-  for (const FlowTraceCase& row : kFlowTraces) {
-    SCOPED_TRACE(row.name);
-    CpuBench bench;
-    bench.LoadCode(0x0FFE, {kMoveaA0A1});
-    bench.LoadCode(0x1000, row.code);
-    bench.SetPC(0x0FFE);
-    bench.SetSR(0x6700 | row.ccr);
-    bench.Step();  // the MOVEA before: the decision for the instruction at 0x1000 follows it
-    bench.Step();
-    EXPECT_EQ(bench.TakenVector(), row.traced ? 9 : -1);
-    if (row.traced) {
-      EXPECT_EQ(bench.Read32(bench.A(7) + 8), 0x1000u);
-    }
-  }
-}
-
 TEST(CpuExecutionTest, SrChangeRequestsAnInterruptCheckAfterTheNextInstruction) {
   CpuBench bench;
   bench.LoadCode(0x1000, {kMoveq1D0, kMoveq2D1});

@@ -188,10 +188,10 @@ TEST_F(IoDecoderTest, DecoderCutsValuesToTheAccessSize) {
 }
 
 // The device models behind the table until they are built: word and long accesses read 0 and
-// byte registers too.
+// byte registers too (the VIA's at an odd offset, where it has none).
 TEST_F(IoDecoderTest, RestoredModelsAnswerZero) {
   RestoreIoDevices();
-  for (uint32_t address : {0x580000u, 0x9FFFF8u, 0xDFE1FFu, 0xEFE1FEu}) {
+  for (uint32_t address : {0x580000u, 0x9FFFF8u, 0xDFE1FFu, 0xEFE1FFu}) {
     EXPECT_EQ(ReadLong(address), 0u);
     EXPECT_EQ(ReadWord(address), 0u);
     EXPECT_EQ(ReadByte(address), 0u);

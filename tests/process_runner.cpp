@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -21,11 +22,52 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-}  // namespace
+// When a signal goes to the child: after a time, or once the child catches the interrupt signal.
+struct SignalPlan {
+  int signal = 0;
+  double after_seconds = 0;
+  bool when_running = false;
+};
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& cwd, const std::string& input, double timeout_seconds,
-                         double signal_after_seconds, int send_signal) {
+// True when the child has a handler of its own for the signal (Linux's SigCgt mask).
+bool Catches(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
+class Signaller {
+ public:
+  Signaller(const SignalPlan& plan, pid_t pid) : plan_(plan), pid_(pid) {}
+
+  void Poll(double seconds) {
+    if (plan_.signal == 0) return;
+    if (!plan_.when_running) {
+      if (!sent_ && plan_.after_seconds > 0 && seconds > plan_.after_seconds) Send(seconds);
+      return;
+    }
+    if (!running_) running_ = Catches(pid_, SIGINT);
+    if (!running_) return;
+    if (!sent_ || (plan_.signal == SIGINT && seconds - last_ > 0.1)) Send(seconds);
+  }
+
+ private:
+  void Send(double seconds) {
+    kill(pid_, plan_.signal);
+    sent_ = true;
+    last_ = seconds;
+  }
+
+  SignalPlan plan_;
+  pid_t pid_;
+  bool running_ = false;
+  bool sent_ = false;
+  double last_ = 0;
+};
+
+ProcessResult Run(const std::string& program, const std::vector<std::string>& arguments, const std::string& cwd,
+                  const std::string& input, double timeout_seconds, const SignalPlan& plan) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -51,12 +93,12 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
   ProcessResult result;
   const auto start = std::chrono::steady_clock::now();
-  bool signalled = false;
+  Signaller signaller(plan, pid);
   int open_streams = 2;
   while (open_streams > 0) {
     pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_pipe[1], POLLOUT, 0}};
     const bool writing = written < input.size();
-    poll(fds, writing ? 3 : 2, 50);
+    poll(fds, writing ? 3 : 2, 10);
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
       char buffer[4096];
@@ -74,10 +116,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
       written = n > 0 ? written + static_cast<size_t>(n) : input.size();
       if (written >= input.size()) close(in_pipe[1]);
     }
-    if (!signalled && signal_after_seconds > 0 && Seconds(start) > signal_after_seconds) {
-      kill(pid, send_signal);
-      signalled = true;
-    }
+    signaller.Poll(Seconds(start));
     if (Seconds(start) > timeout_seconds) {
       result.timed_out = true;
       kill(pid, SIGKILL);
@@ -92,6 +131,19 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& cwd, const std::string& input, double timeout_seconds,
+                         double signal_after_seconds, int send_signal) {
+  return Run(program, arguments, cwd, input, timeout_seconds, {send_signal, signal_after_seconds, false});
+}
+
+ProcessResult RunProcessSignalledWhenRunning(const std::string& program, const std::vector<std::string>& arguments,
+                                             const std::string& cwd, int send_signal, double timeout_seconds) {
+  return Run(program, arguments, cwd, "", timeout_seconds, {send_signal, 0, true});
 }
 
 TempDir::TempDir() {

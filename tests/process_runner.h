@@ -19,6 +19,13 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::string& cwd, const std::string& input = "", double timeout_seconds = 20,
                          double signal_after_seconds = 0, int send_signal = 0);
 
+// Runs the program as RunProcess does and signals it once it is about to run the guest: once it
+// catches the interrupt signal (the monitor's break handler, installed just before the first
+// run). The interrupt signal is sent again every 100 ms while the child lives, since one that
+// comes before the run starts is absorbed by it; any other signal is sent once.
+ProcessResult RunProcessSignalledWhenRunning(const std::string& program, const std::vector<std::string>& arguments,
+                                             const std::string& cwd, int send_signal, double timeout_seconds = 20);
+
 // A fresh, empty folder under the system's temporary folder, removed with its contents when the
 // object goes away.
 class TempDir {

@@ -15,17 +15,9 @@
 
 namespace {
 
-constexpr uint32_t kP = 0x20000;  // where single instructions are placed
+constexpr uint32_t kP = CpuBench::kInstructionSlot;
 constexpr uint32_t kSsp = CpuBench::kSupervisorStack;
 constexpr uint32_t kUsp = CpuBench::kUserStack;
-
-struct Frame {
-  uint32_t sr, pc, format, instruction;
-};
-
-Frame FrameAt(CpuBench& bench, uint32_t sp) {
-  return {bench.Read16(sp), bench.Read32(sp + 2), bench.Read16(sp + 6), bench.Read32(sp + 8)};
-}
 
 void StepAt(CpuBench& bench, const std::vector<uint16_t>& words) {
   bench.LoadCode(kP, words);
@@ -251,7 +243,7 @@ TEST(SystemControlTest, RteWithAnUnknownFormatTakesVector14) {
     StepAt(bench, {0x4E73});
     EXPECT_EQ(bench.TakenVector(), 14) << format;
     EXPECT_EQ(bench.A(7), kFrame - 8) << format;
-    const Frame frame = FrameAt(bench, kFrame - 8);
+    const StackedFrame frame = bench.FrameAt(kFrame - 8);
     EXPECT_EQ(frame.sr, 0x2704u);
     EXPECT_EQ(frame.pc, kP + 2);
     EXPECT_EQ(frame.format, 0x0038u);
@@ -284,7 +276,7 @@ TEST(SystemControlTest, TrapAndTrapv) {
       continue;
     }
     EXPECT_EQ(bench.TakenVector(), c.vector) << c.name;
-    const Frame frame = FrameAt(bench, bench.A(7));
+    const StackedFrame frame = bench.FrameAt(bench.A(7));
     EXPECT_EQ(frame.sr, 0x2700 | c.ccr) << c.name;
     EXPECT_EQ(frame.pc, kP + 2) << c.name;
     EXPECT_EQ(frame.format, c.format) << c.name;
@@ -372,7 +364,7 @@ TEST(SystemControlTest, PrivilegedFormsInUserModeTakeVector8) {
     StepAt(bench, c.words);
     EXPECT_EQ(bench.TakenVector(), 8) << c.name;
     EXPECT_EQ(bench.A(7), kSsp - 8) << c.name;
-    const Frame frame = FrameAt(bench, kSsp - 8);
+    const StackedFrame frame = bench.FrameAt(kSsp - 8);
     EXPECT_EQ(frame.sr, 0x000Fu) << c.name;
     EXPECT_EQ(frame.pc, kP) << c.name;
     EXPECT_EQ(frame.format, 0x0020u) << c.name;
@@ -600,7 +592,7 @@ TEST(SystemControlTest, MovecOfA68020RegisterTakesVector4OnThe68010) {
     bench.D(0) = 0x1234;
     StepAt(bench, {0x4E7B, code});
     EXPECT_EQ(bench.TakenVector(), 4) << code;
-    EXPECT_EQ(FrameAt(bench, bench.A(7)).pc, kP) << code;
+    EXPECT_EQ(bench.FrameAt(bench.A(7)).pc, kP) << code;
     EXPECT_EQ(bench.D(0), 0x1234u);
   }
 }
@@ -616,7 +608,7 @@ TEST(SystemControlTest, MovecToAnUndefinedRegisterTakesVector4) {
   bench.D(0) = 0x12345678;
   bench.Run("movec_undefined_write");
   ASSERT_EQ(bench.TakenVector(), 4);
-  const Frame frame = FrameAt(bench, bench.A(7));
+  const StackedFrame frame = bench.FrameAt(bench.A(7));
   EXPECT_EQ(frame.pc, program.Address("movec_undefined_write"));
   EXPECT_EQ(frame.format, 0x0010u);
   EXPECT_EQ(bench.D(0), 0x12345678u);
@@ -696,7 +688,7 @@ TEST(SystemControlTest, StopUnderTraceTakesTheTraceAtOnce) {
     bench.Step();
     EXPECT_FALSE(guard.broke()) << sr;
     ASSERT_EQ(bench.TakenVector(), 9) << sr;
-    const Frame frame = FrameAt(bench, bench.A(7));
+    const StackedFrame frame = bench.FrameAt(bench.A(7));
     EXPECT_EQ(frame.sr, sr);
     EXPECT_EQ(frame.pc, kP + 6);
     EXPECT_EQ(frame.format, 0x2024u);

@@ -8,18 +8,10 @@
 
 namespace {
 
-constexpr uint32_t kP = 0x20000;      // a NOP, then the instruction under trace
+constexpr uint32_t kP = CpuBench::kInstructionSlot;  // a NOP, then the instruction under trace
 constexpr uint32_t kI = kP + 2;       // the traced instruction
 constexpr uint32_t kStack = 0x7F00;   // what the returns pop
 constexpr uint32_t kTarget = 0x30000;
-
-struct Frame {
-  uint32_t sr, pc, format, instruction;
-};
-
-Frame FrameAt(CpuBench& bench, uint32_t sp) {
-  return {bench.Read16(sp), bench.Read32(sp + 2), bench.Read16(sp + 6), bench.Read32(sp + 8)};
-}
 
 TEST(TraceFlowTest, TraceOnChangeOfFlow) {
   struct Case {
@@ -34,6 +26,7 @@ TEST(TraceFlowTest, TraceOnChangeOfFlow) {
   const std::vector<uint16_t> return_to_target = {0x0003, 0x0000};
   const Case cases[] = {
       {"BRA.B", {0x6004}, 0, 0, {}, true, kI + 6},
+      {"BRA.W", {0x6000, 0x0004}, 0, 0, {}, true, kI + 6},
       {"BEQ.B taken", {0x6704}, kZ, 0, {}, true, kI + 6},
       {"BEQ.B not taken", {0x6704}, 0, 0, {}, false, kI + 2},
       {"BNE.W taken", {0x6600, 0x0010}, 0, 0, {}, true, kI + 0x12},
@@ -73,7 +66,7 @@ TEST(TraceFlowTest, TraceOnChangeOfFlow) {
       continue;
     }
     ASSERT_EQ(bench.TakenVector(), 9) << c.name;
-    const Frame frame = FrameAt(bench, bench.A(7));
+    const StackedFrame frame = bench.FrameAt(bench.A(7));
     EXPECT_EQ(frame.sr & 0xFF00, 0x6700u) << c.name;
     EXPECT_EQ(frame.pc, c.next) << c.name;
     EXPECT_EQ(frame.format, 0x2024u) << c.name;
@@ -95,7 +88,7 @@ TEST(TraceFlowTest, RteRestoringT1TracesTheNextInstruction) {
   bench.Step();
   EXPECT_EQ(bench.D(0), 1u);
   ASSERT_EQ(bench.TakenVector(), 9);
-  Frame frame = FrameAt(bench, bench.A(7));
+  StackedFrame frame = bench.FrameAt(bench.A(7));
   EXPECT_EQ(frame.sr, 0xA700u);
   EXPECT_EQ(frame.pc, kTarget + 2);
   EXPECT_EQ(frame.format, 0x2024u);
@@ -109,7 +102,7 @@ TEST(TraceFlowTest, RteRestoringT1TracesTheNextInstruction) {
   bench.Step();
   EXPECT_EQ(bench.D(1), 2u);
   ASSERT_EQ(bench.TakenVector(), 9);
-  frame = FrameAt(bench, bench.A(7));
+  frame = bench.FrameAt(bench.A(7));
   EXPECT_EQ(frame.pc, kTarget + 4);
   EXPECT_EQ(frame.instruction, kTarget + 2);
 }
@@ -142,7 +135,7 @@ TEST(TraceFlowTest, TraceEveryInstruction) {
     bench.Step();
     bench.Step();
     ASSERT_EQ(bench.TakenVector(), c.vector) << c.name;
-    const Frame frame = FrameAt(bench, bench.A(7));
+    const StackedFrame frame = bench.FrameAt(bench.A(7));
     EXPECT_EQ(frame.sr, 0x8700u) << c.name;
     EXPECT_EQ(frame.pc, c.return_pc) << c.name;
     if (c.vector == 9) {
