@@ -296,8 +296,13 @@ void DiskEject(int drive) {
   CloseDiskImage(drive);
 }
 
+// The guest's queues are changed with interrupts masked; an event posted while the guest holds
+// off more than the VIA's level-1 interrupt (which a tick may just have entered) could meet its
+// queue half changed.
+constexpr uint32_t kHighestMaskForEvents = 1;
+
 void PostDiskInsertEvents() {
-  if (FloppyDriverOpen != 1 || m68k_cpu.interrupt_mask != 0) return;
+  if (FloppyDriverOpen != 1 || m68k_cpu.interrupt_mask > kHighestMaskForEvents) return;
   for (int drive = 1; drive <= kDriveCount; ++drive) {
     if (ReadByte(DriveBlock(drive) + kDiskInPlace) != kNewDisk) continue;
     const SavedRegisters saved = SaveRegisters();

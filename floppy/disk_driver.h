@@ -49,8 +49,8 @@ void DiskInsert(int drive, const char* path);
 void DiskEject(int drive);
 
 // Posts a disk-inserted event for every drive whose disk is new (every ninth tick, and at each
-// insertion). While the guest masks interrupts nothing is posted: the disks stay new, so a later
-// tick posts them.
+// insertion). While the guest masks interrupts above the VIA's level nothing is posted: the
+// disks stay new, so a later tick posts them.
 void PostDiskInsertEvents();
 
 int DiskDriverInit();

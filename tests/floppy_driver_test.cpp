@@ -264,16 +264,21 @@ TEST_F(FloppyDriverTest, EventsWaitWhileTheGuestMasksInterrupts) {
   // Posted at each insertion of the Open (the disk stays new until it is read).
   const uint32_t posted = Long(machine_, fixture::kEvents);
   EXPECT_EQ(posted, 4u);
-  machine_.bench().SetSR(0x2100);
+  machine_.bench().SetSR(0x2200);
+  PostDiskInsertEvents();
+  machine_.bench().SetSR(0x2700);
   PostDiskInsertEvents();
   EXPECT_EQ(Long(machine_, fixture::kEvents), posted);
+  // At the VIA's own level, where the tick's vertical-blanking interrupt may just have begun.
+  machine_.bench().SetSR(0x2100);
+  PostDiskInsertEvents();
   machine_.bench().SetSR(0x2000);
   PostDiskInsertEvents();
-  EXPECT_EQ(Long(machine_, fixture::kEvents), posted + 1);
+  EXPECT_EQ(Long(machine_, fixture::kEvents), posted + 2);
   // Read once, the disk is in use and no more events come.
   Read1(machine_, 512, 1, 0);
   PostDiskInsertEvents();
-  EXPECT_EQ(Long(machine_, fixture::kEvents), posted + 1);
+  EXPECT_EQ(Long(machine_, fixture::kEvents), posted + 2);
   EXPECT_EQ(Long(machine_, fixture::kEvents + 4), 0u);
 }
 

@@ -12,12 +12,14 @@
 |   0  the whole test of the driver;
 |   1  Open, whose NewPtr never returns;
 |   2  Open, then end at the probe_* label that says what drive 1 holds;
-|   3  Open, then wait until a tick posts the disk-inserted event of drive 1 once more.
+|   3  Open, then wait until a ninth tick posts the disk-inserted event of drive 1 once more.
 | The images it expects: drive 1 and drive 3 hold sectors stamped with their numbers (the long
 | at index i of sector s is s * 256 + i), drive 3 is read-only, drive 2 is an HFS volume named
 | "KelbVol", drive 4 names a file that does not exist. Guest RAM is 1 MB.
 
         .equ    VIA_ORA, 0xEFFFFE       | VIA port A, register 15; bit 4 is the ROM overlay
+        .equ    VIA_IFR, 0xEFFBFE       | register 13
+        .equ    VIA_IER, 0xEFFDFE       | register 14
         .equ    RAM_END, 0x100000
         .equ    STACK_TOP, 0x8000
 
@@ -37,6 +39,7 @@
         .equ    EVENTS_OTHER, 0x1030
         .equ    DRIVE_LOG, 0x1040       | 4 x (A0, D0) of AddDrive
         .equ    VARS_AFTER_OPEN, 0x1060
+        .equ    TICKS, 0x1064
         .equ    HEAP_START, 0x30000
         .equ    HEAP_END, 0x40000
 
@@ -1073,19 +1076,28 @@ probe_empty:
 probe_writable:
         illegal
 
+| The ticks are counted by their vertical-blanking interrupts; by the 30th at the latest a ninth
+| tick must have posted the event again.
 scenario_ticks:
         bsr     lookup_sony
         bsr     open_driver
         expect_result 0
         move.l  (EVENTS).w,d0
         expect  ne
-        move.l  #50000000,d1
+        lea     count_tick(pc),a0
+        move.l  a0,(25*4).w
+        move.b  #0x82,VIA_IER                  | CA1, vertical blanking
 1:      cmp.l   (EVENTS).w,d0
         bne     all_passed
-        subq.l  #1,d1
-        bne.s   1b
+        cmpi.l  #30,(TICKS).w
+        bcs.s   1b
 no_tick_event:
         illegal
+
+count_tick:
+        addq.l  #1,(TICKS).w
+        move.b  #0x02,VIA_IFR
+        rte
 
         .balign 4
 rom_end:
