@@ -1,9 +1,9 @@
 // Runs a guest program on this build's processor through the real execution loop and reports,
-// for each repetition, the instructions executed, the seconds taken, the checksum and the
-// seconds the same workload takes natively, measured right before it so that both see the
-// machine in the same state:
+// for each repetition, the instructions executed, the seconds taken, the checksum, and the
+// seconds the same workload takes natively and the checksum it computes there, measured right
+// before it so that both see the machine in the same state:
 //
-//   <build>_processor_bench <program.bin> <program.sym> <repetitions>
+//   <build>_<workload>_bench <program.bin> <program.sym> <repetitions>
 //
 // The program is loaded at 0x1000 into 4 MB of flat guest RAM (mirrored over the whole address
 // space), starts at its _start symbol in supervisor mode and ends on a STOP; its checksum is the
@@ -92,10 +92,9 @@ void PrepareRun(const std::vector<uint8_t>& program, uint32_t start) {
 
 // The execution loop runs until a break request; a watcher ends the run once the guest has
 // stopped, as a hot key would.
-double NativeRun() {
-  static volatile unsigned sink;
+double NativeRun(unsigned& checksum) {
   const auto begin = std::chrono::steady_clock::now();
-  sink = sink + run_workload();
+  checksum = run_workload();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
@@ -140,12 +139,14 @@ int main(int argc, char** argv) {
   m68k_hooks.stopped_time = NoStoppedTime;
   DebuggerFlag = 1;
   for (int run = 0; run < repetitions; ++run) {
-    const double native = NativeRun();
+    unsigned native_checksum = 0;
+    const double native = NativeRun(native_checksum);
     PrepareRun(program, symbols["_start"]);
     const uint64_t counted_before = m68k_instructions_counted();
     const double seconds = TimedRun();
     const uint32_t instructions = static_cast<uint32_t>(m68k_instructions_counted() - counted_before);
-    std::printf("%u %.6f %08x %.6f\n", instructions, seconds, ReadLong(symbols["result"]), native);
+    std::printf("%u %.6f %08x %.6f %08x\n", instructions, seconds, ReadLong(symbols["result"]), native,
+                native_checksum);
     std::fflush(stdout);
   }
   return 0;

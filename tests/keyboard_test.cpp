@@ -27,6 +27,7 @@ TEST(KeyboardTest, AnswersTheRomsCommands) {
     EXPECT_EQ(KeyboardResponse(), a.reply);
     EXPECT_EQ(KeyboardResponse(), a.reply);  // reading changes nothing
   }
+  KeyEventsEnabled = 0;
 }
 
 TEST(KeyboardTest, OnlyTheModelNumberCommandSwitchesPostingOn) {
@@ -37,6 +38,7 @@ TEST(KeyboardTest, OnlyTheModelNumberCommandSwitchesPostingOn) {
   EXPECT_EQ(KeyEventsEnabled, 1);
   KeyboardCommand(0x10);
   EXPECT_EQ(KeyEventsEnabled, 1);
+  KeyEventsEnabled = 0;
 }
 
 // One element of the queue as the guest finds it.

@@ -94,9 +94,10 @@ const ReadCase kReadCases[] = {
     {k1MB, false, 0xE00000, Source::kNothing, 0},
     {k1MB, false, 0xF00000, Source::kNothing, 0},
     {k1MB, false, 0xFEFFFF, Source::kNothing, 0},
-    // Device areas: the models read 0 until they are built.
+    // Device areas: registers that read 0 (the SCC's data register among them, since its
+    // control registers read the transmit-buffer-empty bit).
     {k1MB, false, 0x580000, Source::kNothing, 0},
-    {k1MB, false, 0x9FFFF8, Source::kNothing, 0},
+    {k1MB, false, 0x9FFFFC, Source::kNothing, 0},
     {k1MB, false, 0xBFFFF9, Source::kNothing, 0},
     {k1MB, false, 0xDFE1FF, Source::kNothing, 0},
     {k1MB, false, 0xEFE1FF, Source::kNothing, 0},  // the VIA has no register at an odd offset
