@@ -1,5 +1,5 @@
 # Installs what building and testing Kelb needs on a Debian machine (sourced by the scripts).
-kelb_packages="cmake ninja-build g++ libgtest-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu"
+kelb_packages="cmake ninja-build g++ libgtest-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu hfsutils"
 # The fuzz targets' compiler and libFuzzer's runtime (scripts/fuzz.sh).
 kelb_fuzz_packages="clang libclang-rt-dev"
 

@@ -38,13 +38,15 @@
         .equ    RTC_OFF, 0x84          | sound line (bit 7) and the chip disabled
         .equ    RTC_ON, 0x80
 
+        .arch   68000                  | code that every build runs
+        .cpu    68000
         .text
-        .globl  _start
-rom_start:
+        .globl  _origin
+_origin:
         .long   0x4D1F8172             | the checksum the ROM loader knows
-        .long   _start
+        .long   start                  | the reset PC
 
-_start:
+start:
         lea     STACK,sp               | at reset the overlay shows the ROM at 0: the stack is not
         lea     VIA,a5                 | in RAM until it is switched off
         | With the overlay on, address 0 holds the ROM.
