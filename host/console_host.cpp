@@ -1,21 +1,25 @@
-// The host layer in its console form: the emulator runs in a terminal with no window, keyboard
-// or mouse of its own. The display switches only keep their flag, the host timers do not run,
-// and the fatal-signal handling and the ends of the program are complete.
+// The host start and its restore, the fatal-signal handling and the ends of the program.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "host/host.h"
+#include "host/keyboard_interrupt.h"
+#include "host/pc.h"
 #include "machine/devices.h"
+#include "machine/time_base.h"
 
 std::atomic<uint32_t> ConsoleRestored;
 std::atomic<uint32_t> FatalSignalEntered;
 std::atomic<uint32_t> FatalExitTaken;
-std::atomic<uint32_t> GraphicsModeActive;
-void (*FatalEndWriteConfig)() = [] {};
+uint32_t SavedVideoMode;
+bool (*MakeConfigFileText)(std::string& name, std::string& text) = nullptr;
 
 namespace {
 
@@ -54,32 +58,90 @@ void UnblockSignal(int signal) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// ---- What the fatal end may call: system calls only ----------------------------------------
+
+size_t Length(const char* text) {
+  size_t length = 0;
+  while (text[length]) ++length;
+  return length;
+}
+
+void WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+void WriteText(int fd, const char* text) { WriteAll(fd, text, Length(text)); }
+
+// The copy of the configuration file for the fatal end. Two of them, so that the one the fatal
+// end may read is never the one being made.
+struct ConfigCopy {
+  std::string name;
+  std::string text;
+};
+ConfigCopy g_config_copies[2];
+std::atomic<const ConfigCopy*> g_config_for_fatal_end{nullptr};
+
+// Like the configuration writer, silent when the file cannot be created.
+void WriteConfigCopy() {
+  const ConfigCopy* copy = g_config_for_fatal_end.load();
+  if (!copy) return;
+  const int fd = open(copy->name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  WriteAll(fd, copy->text.data(), copy->text.size());
+  close(fd);
+}
+
+// A fault from a stack overflow still finds a stack for its handler.
+void UseAlternateSignalStack() {
+  static char stack[64 * 1024];
+  stack_t alternate = {};
+  alternate.ss_sp = stack;
+  alternate.ss_size = sizeof stack;
+  sigaltstack(&alternate, nullptr);
+}
+
+void SetSignalAction(int signal, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  // Not blocked while its own handler runs: the same signal during the fatal end ends the
+  // process at once, as any other fatal signal does.
+  action.sa_flags = SA_NODEFER | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+void StopActiveTimer() {
+  if (TimeBaseCalibrated.load() == 1) RemoveTimerInterrupt();
+  else StopIntervalTimer();
+}
+
+// What every end takes back of the host without calling on the window system: hooks, timers,
+// the display mode.
+void RestorePcState() {
+  RemoveMouseHandler();
+  StopActiveTimer();
+  RemoveKeyboardHandler();
+  PcStopInputTimer();
+  PcSetVideoMode(static_cast<uint8_t>(SavedVideoMode));
+}
+
 }  // namespace
 
 int StartHost() {
   std::atexit(RestoreHostAtExit);
   g_host_started = 1;
-  return EnterGraphicsMode() ? 0 : 1;
+  SavedVideoMode = PcGetVideoMode();
+  InstallMouseHandler();
+  StartIntervalTimer();
+  EnterGraphicsMode();
+  return 0;
 }
-
-int EnterGraphicsMode() {
-  GraphicsModeActive = 1;
-  return 1;
-}
-
-void LeaveGraphicsMode() {
-  if (!GraphicsModeActive) return;
-  GraphicsModeActive = 0;
-}
-
-void SetTextScreenLines(int) {}
-
-uint8_t ScreenPage = 1;
-uint8_t ScreenGetPageLine() { return 0; }
-void ScreenSetPageLine(uint8_t value) { ScreenPage = value; }
-uint8_t ScreenGetHorizontalBlankLine() { return 0; }
-void ScreenSetHorizontalBlankLine(uint8_t) {}
-void CopyScreenToVga() {}
 
 void RestoreConsole() {
   LeaveGraphicsMode();
@@ -87,57 +149,82 @@ void RestoreConsole() {
   ConsoleRestored = 1;
 }
 
+void HostSetUpFailure(const char* message) {
+  RestoreConsole();
+  std::fputs(message, stderr);
+  std::raise(SIGUSR1);
+  std::_Exit(1);  // not reached: the signal's handler takes the fatal end
+}
+
 void ResetHost() {}
 
 void RecalibrateAndRestart() { RestartMachine(); }
 
+void KeepConfigForFatalEnd() {
+  if (!MakeConfigFileText) return;
+  const ConfigCopy* current = g_config_for_fatal_end.load();
+  ConfigCopy& next = current == &g_config_copies[0] ? g_config_copies[1] : g_config_copies[0];
+  if (MakeConfigFileText(next.name, next.text)) g_config_for_fatal_end.store(&next);
+}
+
 void InstallExceptionHandler() {
-  for (const FatalSignal& fatal : kFatalSignals) std::signal(fatal.number, ExceptionHandler);
+  UseAlternateSignalStack();
+  for (const FatalSignal& fatal : kFatalSignals) SetSignalAction(fatal.number, ExceptionHandler);
   std::fputs("Kelb: ExceptionHandler() - engaged.\n", stderr);
+  KeepConfigForFatalEnd();
 }
 
 void ExceptionHandler(int signal) {
   if (FatalSignalEntered.exchange(1)) {
-    // A fatal signal during the fatal end: the default action, at once. A handler runs with its
-    // own signal blocked, so the raised signal must be let through.
-    std::signal(signal, SIG_DFL);
+    // A fatal signal during the fatal end: the default action, at once.
+    SetSignalAction(signal, SIG_DFL);
     std::raise(signal);
     UnblockSignal(signal);
-    std::_Exit(1);
+    _exit(1);
   }
   FatalExit(SignalText(signal));
 }
 
+// Runs in a signal handler, at any point of the program: only system calls and lock-free words.
 void FatalExit(const char* text) {
   if (!ConsoleRestored) {
     LeaveGraphicsMode();
     SetTextScreenLines(25);
   }
-  std::fprintf(stderr, "Kelb: Fatal Exception: %s\n", text);
+  WriteText(STDERR_FILENO, "Kelb: Fatal Exception: ");
+  WriteText(STDERR_FILENO, text);
+  WriteText(STDERR_FILENO, "\n");
+  RemoveMouseHandler();
+  StopActiveTimer();
+  PcStopInputTimer();  // before its signal's default action could end the process
   RestoreDefaultSignals();
-  FatalEndWriteConfig();
+  WriteConfigCopy();
   FatalExitTaken = 1;
-  std::fflush(nullptr);
-  std::_Exit(1);
+  _exit(1);
 }
 
 void RestoreDefaultSignals() {
-  for (const FatalSignal& fatal : kFatalSignals) std::signal(fatal.number, SIG_DFL);
+  for (const FatalSignal& fatal : kFatalSignals) SetSignalAction(fatal.number, SIG_DFL);
 }
 
+// The host restore of the normal end, on the main flow: the window closes with it.
 void RestoreHost() {
   if (!g_host_started || g_host_restored.exchange(1)) return;
-  LeaveGraphicsMode();
+  RestorePcState();
+  PcDisplayClose();
 }
 
-// Registered by StartHost: whatever exit ends the program after the host has started leaves
-// the host as the program found it. The normal end has already done this before its exit.
+// Registered by StartHost, so that any other exit after the host has started (the normal end
+// has restored it already) still takes the hooks and timers back. It calls no exit and nothing
+// of the window system, whose own failure may be what is exiting.
 void RestoreHostAtExit() {
-  if (FatalExitTaken) return;
-  RestoreHost();
+  if (FatalExitTaken || !g_host_started || g_host_restored.exchange(1)) return;
+  RestorePcState();
 }
 
 void HostIdle() {
   const timespec pause = {0, 1000000};
   nanosleep(&pause, nullptr);
 }
+
+bool HostWaitForConsoleInput() { return PcWaitForConsoleInput(); }

@@ -1,8 +1,13 @@
 // The program's entry, the connection of the layers at start-up and the normal end.
 #include "shell/lifecycle.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "cpu/m68k.h"
 #include "floppy/trap_hooks.h"
@@ -17,7 +22,23 @@
 
 namespace {
 
-void WriteConfigAtFatalEnd() { WriteConfig(ConfigFileName); }
+// The configuration file as WriteConfig makes it, for the fatal end to write: made through a
+// file of its own in the temporary folder, since the writer takes a name.
+bool ConfigFileTextForFatalEnd(std::string& name, std::string& text) {
+  std::error_code error;
+  std::string path = (std::filesystem::temp_directory_path(error) / "kelb-cfg-XXXXXX").string();
+  const int fd = error ? -1 : mkstemp(path.data());
+  if (fd < 0) return false;
+  close(fd);
+  WriteConfig(path);
+  std::ifstream file(path, std::ios::binary);
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  const bool made = !file.bad() && !text.empty();
+  file.close();
+  std::filesystem::remove(path, error);
+  name = ConfigFileName;
+  return made;
+}
 
 }  // namespace
 
@@ -26,7 +47,7 @@ void InstallLayerHooks() {
   InterruptAcknowledge = m68k_acknowledge_interrupt;
   InstallDeviceRegisters();
   m68k_hooks = {ResetAllDevices, RunPendingHostWork, HostIdle, ALineTrapHook, IllegalWordHook, RestoreConsole};
-  FatalEndWriteConfig = WriteConfigAtFatalEnd;
+  MakeConfigFileText = ConfigFileTextForFatalEnd;
 }
 
 void QuitEmulator() {

@@ -40,9 +40,11 @@ uint32_t g_dump_address;     // default start of "m"
 // ---- Input ---------------------------------------------------------------------------------
 
 // One line of standard input without its line feed, however long: a line is one command line
-// and is never taken in pieces. False at the end of input when nothing was read.
+// and is never taken in pieces. False at the end of input when nothing was read, or when the
+// user closed the window while the monitor waited.
 bool ReadInputLine(std::string& line) {
   line.clear();
+  if (!HostWaitForConsoleInput()) return false;  // the window was closed: as the end of input
   int c;
   while ((c = std::getc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
   if (c == EOF && line.empty()) return false;
