@@ -225,6 +225,10 @@ bool PcDisplayOpen() {
 
 bool PcDisplayAvailable() { return g_display.texture != nullptr; }
 
+void PcDisplayDoWithout() {
+  if (!PcDisplayAvailable()) g_display.tried = true;
+}
+
 void PcDisplayClose() {
   PcStopInputTimer();
   Display& d = g_display;

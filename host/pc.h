@@ -79,6 +79,8 @@ extern bool PcMouseDriverPresent;
 // none when no display can be had. True while a window is open.
 bool PcDisplayOpen();
 bool PcDisplayAvailable();
+// Runs without a window from now on, without a word (the tests that run the host in-process).
+void PcDisplayDoWithout();
 // Closes the window at the normal end.
 void PcDisplayClose();
 // Takes the window's pending events (keys to the keyboard controller, pointer to the mouse

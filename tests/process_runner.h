@@ -12,7 +12,8 @@ struct ProcessResult {
   bool timed_out = false;
 };
 
-// Runs program with the arguments in the folder cwd, feeding input on standard input. A child
+// Runs program with the arguments in the folder cwd, feeding input on standard input, without a
+// display (the program opens no window). A child
 // still running after timeout_seconds is sent send_signal (then killed) and marked timed out;
 // signal_after_seconds > 0 sends send_signal at that time instead, as a user at the console would.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
