@@ -25,10 +25,10 @@ struct Display {
   SDL_Texture* texture = nullptr;
   bool cursor_hidden = false;
   uint16_t buttons = 0;
-  uint32_t pixels[kPcScreenWidth * kPcScreenHeight];
+  uint32_t pixels[kPcScreenWidth * kPcScreenHeight] = {};
 };
 
-Display g_display;
+constinit Display g_display;
 std::atomic<bool> g_video_written{false};
 std::atomic<bool> g_close_requested{false};
 

@@ -25,7 +25,9 @@ static_assert(kPictureOffset == 0x1598);
 
 }  // namespace
 
+// Before every run: the settings that the monitor may have changed are kept for the fatal end.
 int EnterGraphicsMode() {
+  KeepConfigForFatalEnd();
   PcSetVideoMode(kPcGraphicsMode);
   InstallKeyboardHandler();
   GraphicsModeActive = 1;

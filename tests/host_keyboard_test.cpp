@@ -182,7 +182,8 @@ TEST_F(KeyboardTest, EveryCharacterKeyTypesWhatItsCapSays) {
 
 TEST_F(KeyboardTest, EveryEntryCarriesASevenBitKeyCode) {
   for (uint32_t code = 0; code < 128; ++code) {
-    if (KeyMap[code] <= kKeyMapLastEvent) EXPECT_LT(KeyMap[code] >> 8, 0x80u) << code;
+    if (KeyMap[code] > kKeyMapLastEvent) continue;
+    EXPECT_LT(KeyMap[code] >> 8, 0x80u) << code;
   }
 }
 

@@ -32,11 +32,13 @@ std::string WholeText(const std::string& text) {
   return pattern;
 }
 
-// The fatal end in the folder, with the default settings, as a fatal signal would start it.
+// The fatal end in the folder, with the default settings, as a fatal signal would start it once
+// the program has read its configuration and installed the handler.
 void FatalSignalIn(const std::string& folder, int signal) {
   if (chdir(folder.c_str()) != 0) std::_Exit(99);
   InstallLayerHooks();
   ReadConfig("absent.cfg");
+  InstallExceptionHandler();
   ExceptionHandler(signal);
 }
 
@@ -61,7 +63,7 @@ TEST(ShellEndsDeathTest, FatalSignalTextsAndTheConfigurationFile) {
     SCOPED_TRACE(c.signal);
     TempDir dir;
     EXPECT_EXIT(FatalSignalIn(dir.path(), c.signal), testing::ExitedWithCode(1),
-                WholeText(std::string("Kelb: Fatal Exception: ") + c.text + "\n"));
+                WholeText(std::string("Kelb: ExceptionHandler() - engaged.\nKelb: Fatal Exception: ") + c.text + "\n"));
     EXPECT_EQ(dir.Read("Kelb.cfg"), Golden());
   }
 }
