@@ -16,6 +16,8 @@ struct Configuration {
   std::string ROMPath1, ROMPath2, ROMPath3;
   uint8_t CurrentROMPath;
   uint8_t RAMSize;  // MB of guest RAM: 1, 2 or 4
+
+  bool operator==(const Configuration&) const = default;
 };
 
 extern Configuration Config;

@@ -315,9 +315,9 @@ void PrintFloatingPoint() {
 
 }  // namespace
 
-void m68k_list_disassembly(uint32_t address, uint32_t* next, uint32_t count) {
+void m68k_list_disassembly(uint32_t address, uint32_t* next, uint32_t count, bool (*stop)()) {
   Listing listing{{address}, 0};
-  for (uint32_t line = 0; line < count; ++line) ListOneInstruction(listing);
+  for (uint32_t line = 0; line < count && !(stop && stop()); ++line) ListOneInstruction(listing);
   if (next) *next = listing.cursor.address;
 }
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 
 // Lists count instructions from the address, one line each; stores the address behind the last
-// one into next when it is given. The PC does not move.
-void m68k_list_disassembly(uint32_t address, uint32_t* next, uint32_t count);
+// one into next when it is given. The PC does not move. When stop is given, it is asked before
+// each line and ends the listing when it answers true.
+void m68k_list_disassembly(uint32_t address, uint32_t* next, uint32_t count, bool (*stop)() = nullptr);
 
 // Prints one operand of the given mode (value is the register number or the opcode field),
 // taking its extension words at the PC and stepping the PC past them; with a buffer the text is

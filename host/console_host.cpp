@@ -1,13 +1,16 @@
 // The host start and its restore, the fatal-signal handling and the ends of the program.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "host/host.h"
 #include "host/keyboard_interrupt.h"
@@ -19,7 +22,7 @@ std::atomic<uint32_t> ConsoleRestored;
 std::atomic<uint32_t> FatalSignalEntered;
 std::atomic<uint32_t> FatalExitTaken;
 uint32_t SavedVideoMode;
-bool (*MakeConfigFileText)(std::string& name, std::string& text) = nullptr;
+bool (*FatalEndConfig)(ConfigForFatalEnd& prepared) = nullptr;
 
 namespace {
 
@@ -78,23 +81,49 @@ void WriteAll(int fd, const char* data, size_t size) {
 
 void WriteText(int fd, const char* text) { WriteAll(fd, text, Length(text)); }
 
-// The copy of the configuration file for the fatal end. Two of them, so that the one the fatal
-// end may read is never the one being made.
-struct ConfigCopy {
-  std::string name;
-  std::string text;
+// What the fatal end saves. Two of them, so that the one the fatal end may read is never the
+// one being prepared; each with the name of a new file beside the target, into which the
+// settings are written before it is renamed over the target, as the configuration writer does.
+struct PreparedConfig {
+  ConfigForFatalEnd config;
+  std::string temporary;
 };
-ConfigCopy g_config_copies[2];
-std::atomic<const ConfigCopy*> g_config_for_fatal_end{nullptr};
+PreparedConfig g_prepared[2];
+std::atomic<const PreparedConfig*> g_config_for_fatal_end{nullptr};
 
-// Like the configuration writer, silent when the file cannot be created.
-void WriteConfigCopy() {
-  const ConfigCopy* copy = g_config_for_fatal_end.load();
-  if (!copy) return;
-  const int fd = open(copy->name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  WriteAll(fd, copy->text.data(), copy->text.size());
-  close(fd);
+void SayNotSaved(const ConfigForFatalEnd& config, const char* why) {
+  WriteText(STDERR_FILENO, "Kelb: ");
+  WriteText(STDERR_FILENO, config.name.c_str());
+  WriteText(STDERR_FILENO, " could not be saved: ");
+  WriteText(STDERR_FILENO, why);
+  WriteText(STDERR_FILENO, ".\n");
+}
+
+void SaveConfigAtFatalEnd() {
+  const PreparedConfig* prepared = g_config_for_fatal_end.load();
+  if (!prepared) return;
+  const ConfigForFatalEnd& config = prepared->config;
+  if (!config.why_not.empty()) return SayNotSaved(config, config.why_not.c_str());
+  const char* temporary = prepared->temporary.c_str();
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return SayNotSaved(config, strerrordesc_np(errno));
+  const char* text = config.text.data();
+  size_t left = config.text.size();
+  int error = 0;
+  while (left > 0 && error == 0) {
+    const ssize_t written = write(fd, text, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) error = written < 0 ? errno : EIO;
+    else text += written, left -= static_cast<size_t>(written);
+  }
+  if (config.exists && fchown(fd, config.owner, config.group) != 0) {}  // only the owner's own ids may be given
+  if (error == 0 && fchmod(fd, config.exists ? config.mode : config.new_file_mode) != 0) error = errno;
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary, config.target.c_str()) != 0) error = errno;
+  if (error == 0) return;
+  unlink(temporary);
+  SayNotSaved(config, strerrordesc_np(error));
 }
 
 // A fault from a stack overflow still finds a stack for its handler.
@@ -161,10 +190,12 @@ void ResetHost() {}
 void RecalibrateAndRestart() { RestartMachine(); }
 
 void KeepConfigForFatalEnd() {
-  if (!MakeConfigFileText) return;
-  const ConfigCopy* current = g_config_for_fatal_end.load();
-  ConfigCopy& next = current == &g_config_copies[0] ? g_config_copies[1] : g_config_copies[0];
-  if (MakeConfigFileText(next.name, next.text)) g_config_for_fatal_end.store(&next);
+  if (!FatalEndConfig) return;
+  const PreparedConfig* current = g_config_for_fatal_end.load();
+  PreparedConfig& next = current == &g_prepared[0] ? g_prepared[1] : g_prepared[0];
+  if (!FatalEndConfig(next.config)) return;
+  next.temporary = next.config.target + ".fatal-" + std::to_string(getpid());
+  g_config_for_fatal_end.store(&next);
 }
 
 void InstallExceptionHandler() {
@@ -198,7 +229,7 @@ void FatalExit(const char* text) {
   StopActiveTimer();
   PcStopInputTimer();  // before its signal's default action could end the process
   RestoreDefaultSignals();
-  WriteConfigCopy();
+  SaveConfigAtFatalEnd();
   FatalExitTaken = 1;
   _exit(1);
 }

@@ -23,11 +23,19 @@ void RestoreConsole();
 extern uint32_t SavedVideoMode;  // the display mode found at start-up, back at the normal end
 
 // The ends of the program. The fatal end runs in a signal handler, where the standard library
-// must not be used (the signal may have come while it held a lock or was allocating): it writes
-// the configuration file from a copy of the file's name and text. The copy is made on the main
-// flow at start-up and before every run, through this hook, which the program sets; false when
-// it cannot be made.
-extern bool (*MakeConfigFileText)(std::string& name, std::string& text);
+// must not be used (the signal may have come while it held a lock or was allocating): it saves
+// the settings with system calls alone, from what the program prepared on the main flow at
+// start-up and before every run, through this hook (false when nothing could be prepared).
+struct ConfigForFatalEnd {
+  std::string name;     // the configuration file as the user named it
+  std::string target;   // the file to replace: a link's target
+  std::string text;     // the whole file
+  std::string why_not;  // not empty: the file may not be replaced, for this reason
+  bool exists = false;  // the target exists, with this mode and owner
+  uint32_t mode = 0, owner = 0, group = 0;
+  uint32_t new_file_mode = 0644;
+};
+extern bool (*FatalEndConfig)(ConfigForFatalEnd& prepared);
 void KeepConfigForFatalEnd();
 void InstallExceptionHandler();
 void ExceptionHandler(int signal);

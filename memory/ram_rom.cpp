@@ -1,6 +1,11 @@
 // Guest RAM with its fall-back to smaller sizes, and the ROM image with its identification.
 #include "memory/ram_rom.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +55,37 @@ const RomVersion kRomVersions[] = {
     {0x4D1F8172, "Kelb: Kelb.ROM loaded successfully, Mac Plus ROM v 3, 'Loud Harmonicas'.\n"},
 };
 
+// Opens the file for reading when it is a regular file; otherwise -1, with the reason in why,
+// or with why empty when nothing of that name exists. Opened without waiting, so that a pipe
+// or a device under the name cannot hold the program up.
+int OpenRegularFile(const std::string& name, std::string& why) {
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) why = std::strerror(errno);
+    return -1;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0) why = std::strerror(errno);
+  else if (S_ISDIR(status.st_mode)) why = "a directory";
+  else if (!S_ISREG(status.st_mode)) why = "not a regular file";
+  else return fd;
+  close(fd);
+  return -1;
+}
+
+// Reads until the buffer is full or the file ends; a read error ends it too and is kept.
+size_t ReadFully(int fd, uint8_t* buffer, size_t size, int& error) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
 }  // namespace
 
 RamAllocatorFn RamAllocator = ZeroFilledBlock;
@@ -72,19 +108,42 @@ void RamReset() {}
 
 uint8_t* RamHostAddress(uint32_t offset) { return RamBase + (offset & ~1u); }
 
-int RomLoad(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) file = std::fopen("Kelb.ROM", "rb");
-  if (!file) {
-    std::fputs("Kelb: The Kelb.ROM could not be found.\n", stderr);
-    return 1;
+namespace {
+
+// The file the image is read from: the configured path, or "Kelb.ROM" in the current folder
+// when the path names nothing. A name that is there but is no readable regular file is named
+// with the reason, and the next one is tried.
+int OpenRomFile(const std::string& path, std::string& opened) {
+  const std::string fallback = "Kelb.ROM";
+  for (const std::string* name : {&path, &fallback}) {
+    if (name->empty() || (name == &fallback && path == fallback)) continue;
+    std::string why;
+    const int fd = OpenRegularFile(*name, why);
+    opened = *name;
+    if (fd >= 0) return fd;
+    if (!why.empty()) std::fprintf(stderr, "Kelb: %s cannot be read as a ROM image (%s).\n", name->c_str(), why.c_str());
+    else if (name == &fallback || path == fallback) std::fputs("Kelb: The Kelb.ROM could not be found.\n", stderr);
   }
+  return -1;
+}
+
+}  // namespace
+
+int RomLoad(const std::string& path) {
+  std::string name;
+  const int fd = OpenRomFile(path, name);
+  if (fd < 0) return 1;
   std::fputs("Kelb: Loading Kelb.ROM...\n", stderr);
   // Read aside first: the processor may be fetching from the image, so only a complete image
-  // replaces it.
-  static uint8_t incoming[kRomSize];
-  const size_t got = std::fread(incoming, 1, kRomSize, file);
-  std::fclose(file);
+  // replaces it. One byte more than the image shows a file that is too long.
+  static uint8_t incoming[kRomSize + 1];
+  int error = 0;
+  const size_t got = ReadFully(fd, incoming, sizeof incoming, error);
+  close(fd);
+  if (error != 0) {
+    std::fprintf(stderr, "Kelb: %s cannot be read as a ROM image (%s).\n", name.c_str(), std::strerror(error));
+    return 1;
+  }
   if (got != kRomSize) {
     std::fputs("Kelb: Sorry, the Kelb.ROM is not 128 KB.\n", stderr);
     return 1;

@@ -2,10 +2,13 @@
 # libsdl2-dev: the window, keyboard and mouse; xvfb, xauth, xdotool and x11-apps (xwd): the tests
 # that run the program in a real X server of their own, type into its window and photograph it.
 kelb_packages="cmake ninja-build g++ libgtest-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu libsdl2-dev xvfb xauth xdotool x11-apps"
+# The fuzz targets' compiler and libFuzzer's runtime (scripts/fuzz.sh).
+kelb_fuzz_packages="clang libclang-rt-dev"
 
+# Installs the packages named, or the build's own when none are named.
 kelb_install_packages() {
   local missing=""
-  for package in $kelb_packages; do
+  for package in ${*:-$kelb_packages}; do
     dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
   done
   [ -z "$missing" ] && return 0

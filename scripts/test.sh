@@ -17,3 +17,6 @@ cmake -S "$here" -B "$here/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DC
   -DKELB_SANITIZE=ON -DKELB_BENCHMARK=OFF -DKELB_HOST_FAST_PATHS=OFF
 cmake --build "$here/build-sanitize" -j "$jobs"
 ctest --test-dir "$here/build-sanitize" -j "$jobs" --output-on-failure
+
+# The parsers of the user's files and command lines under libFuzzer, for a bounded time each.
+bash "$here/scripts/fuzz.sh"

@@ -1,19 +1,28 @@
 // The configuration file: defaults, the line reader with its two clash checks, and the writer
-// that rewrites the whole file, comments included.
+// that replaces the whole file, comments included.
 #include "shell/config.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 std::string ConfigFileName = "Kelb.cfg";
 
 namespace {
+
+using C = Configuration;
 
 // ---- Values -------------------------------------------------------------------------------
 
@@ -41,7 +50,7 @@ const char* NameOfScanCode(uint16_t scan_code) {
   return "";
 }
 
-// Values are compared as written: "2" is accepted where "02" or " 2" is not.
+// Values are compared as written: "2" is accepted where "02" or "+2" is not.
 std::optional<int> AcceptedNumber(std::string_view value, std::initializer_list<int> accepted) {
   for (int number : accepted)
     if (value == std::to_string(number)) return number;
@@ -50,147 +59,200 @@ std::optional<int> AcceptedNumber(std::string_view value, std::initializer_list<
 
 // The eight hot keys, which must all differ.
 constexpr uint16_t Configuration::*kHotKeys[] = {
-    &Configuration::InsertDisk1, &Configuration::InsertDisk2, &Configuration::InsertDisk3,
-    &Configuration::InsertDisk4, &Configuration::Debugger,    &Configuration::ShutDown,
-    &Configuration::InterruptKey, &Configuration::ResetKey,
+    &C::InsertDisk1, &C::InsertDisk2, &C::InsertDisk3, &C::InsertDisk4,
+    &C::Debugger,    &C::ShutDown,    &C::InterruptKey, &C::ResetKey,
 };
+
+// A piece of the user's text inside a message: short, and with no control characters that
+// could upset the terminal.
+std::string Quoted(std::string_view text) {
+  constexpr size_t kShown = 40;
+  std::string shown = "\"";
+  for (char c : text.substr(0, kShown)) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  if (text.size() > kShown) shown += "...";
+  return shown + "\"";
+}
 
 // ---- Storing one key -----------------------------------------------------------------------
 
-using StoreValue = void (*)(const std::string& value);
+// Stores the value; false when the key does not take it. A note tells the user what became of
+// the value when it was not taken as written.
+using StoreValue = bool (*)(Configuration& settings, std::string_view value, std::string& note);
 
-void StoreSkipMemoryTest(const std::string& value) { Config.SkipMemoryTest = value == "1" ? 1 : 0; }
+bool StoreSkipMemoryTest(Configuration& settings, std::string_view value, std::string& note) {
+  settings.SkipMemoryTest = value == "1" ? 1 : 0;
+  if (value != "0" && value != "1") note = "SkipMemoryTest takes 0 or 1; " + Quoted(value) + " is read as 0";
+  return true;
+}
 
 template <uint16_t Configuration::*Field>
-void StoreHotKey(const std::string& value) {
-  if (std::optional<uint16_t> code = ScanCodeOf(value)) Config.*Field = *code;
+bool StoreHotKey(Configuration& settings, std::string_view value, std::string&) {
+  const std::optional<uint16_t> code = ScanCodeOf(value);
+  if (code) settings.*Field = *code;
+  return code.has_value();
 }
 
 template <auto Field, int... Accepted>
-void StoreNumber(const std::string& value) {
-  using FieldType = std::remove_reference_t<decltype(Config.*Field)>;
-  if (std::optional<int> number = AcceptedNumber(value, {Accepted...}))
-    Config.*Field = static_cast<FieldType>(*number);
+bool StoreNumber(Configuration& settings, std::string_view value, std::string&) {
+  using FieldType = std::remove_reference_t<decltype(settings.*Field)>;
+  const std::optional<int> number = AcceptedNumber(value, {Accepted...});
+  if (number) settings.*Field = static_cast<FieldType>(*number);
+  return number.has_value();
 }
 
 template <std::string Configuration::*Field>
-void StoreWord(const std::string& value) {
-  Config.*Field = value;
+bool StorePath(Configuration& settings, std::string_view value, std::string&) {
+  if (value.size() > kMaxConfigPath) return false;
+  settings.*Field = std::string(value);
+  return true;
 }
 
 struct ConfigKey {
   const char* name;
   StoreValue store;
+  const char* accepted;  // the values it takes, for the message; null for a path
 };
 
-using C = Configuration;
+constexpr const char* kFunctionKeyRange = "F1 to F12";
+constexpr const char* kModifierRange = "0 to 5";
 
 const ConfigKey kConfigKeys[] = {
-    {"SkipMemoryTest", StoreSkipMemoryTest},
-    {"InsertDisk1", StoreHotKey<&C::InsertDisk1>},
-    {"InsertDisk2", StoreHotKey<&C::InsertDisk2>},
-    {"InsertDisk3", StoreHotKey<&C::InsertDisk3>},
-    {"InsertDisk4", StoreHotKey<&C::InsertDisk4>},
-    {"Debugger", StoreHotKey<&C::Debugger>},
-    {"ShutDown", StoreHotKey<&C::ShutDown>},
-    {"InterruptKey", StoreHotKey<&C::InterruptKey>},
-    {"ResetKey", StoreHotKey<&C::ResetKey>},
-    {"CommandKey", StoreNumber<&C::CommandKey, 0, 1, 2, 3, 4, 5>},
-    {"OptionKey", StoreNumber<&C::OptionKey, 0, 1, 2, 3, 4, 5>},
-    {"FrameRate", StoreNumber<&C::FrameRate, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10>},
-    {"RAMSize", StoreNumber<&C::RAMSize, 1, 2, 4>},
-    {"DrivePath1", StoreWord<&C::DrivePath1>},
-    {"DrivePath2", StoreWord<&C::DrivePath2>},
-    {"DrivePath3", StoreWord<&C::DrivePath3>},
-    {"DrivePath4", StoreWord<&C::DrivePath4>},
-    {"ROMPath1", StoreWord<&C::ROMPath1>},
-    {"ROMPath2", StoreWord<&C::ROMPath2>},
-    {"ROMPath3", StoreWord<&C::ROMPath3>},
-    {"CurrentROMPath", StoreNumber<&C::CurrentROMPath, 1, 2, 3>},
+    {"SkipMemoryTest", StoreSkipMemoryTest, "0 or 1"},
+    {"InsertDisk1", StoreHotKey<&C::InsertDisk1>, kFunctionKeyRange},
+    {"InsertDisk2", StoreHotKey<&C::InsertDisk2>, kFunctionKeyRange},
+    {"InsertDisk3", StoreHotKey<&C::InsertDisk3>, kFunctionKeyRange},
+    {"InsertDisk4", StoreHotKey<&C::InsertDisk4>, kFunctionKeyRange},
+    {"Debugger", StoreHotKey<&C::Debugger>, kFunctionKeyRange},
+    {"ShutDown", StoreHotKey<&C::ShutDown>, kFunctionKeyRange},
+    {"InterruptKey", StoreHotKey<&C::InterruptKey>, kFunctionKeyRange},
+    {"ResetKey", StoreHotKey<&C::ResetKey>, kFunctionKeyRange},
+    {"CommandKey", StoreNumber<&C::CommandKey, 0, 1, 2, 3, 4, 5>, kModifierRange},
+    {"OptionKey", StoreNumber<&C::OptionKey, 0, 1, 2, 3, 4, 5>, kModifierRange},
+    {"FrameRate", StoreNumber<&C::FrameRate, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10>, "1 to 10"},
+    {"RAMSize", StoreNumber<&C::RAMSize, 1, 2, 4>, "1, 2 or 4"},
+    {"DrivePath1", StorePath<&C::DrivePath1>, nullptr},
+    {"DrivePath2", StorePath<&C::DrivePath2>, nullptr},
+    {"DrivePath3", StorePath<&C::DrivePath3>, nullptr},
+    {"DrivePath4", StorePath<&C::DrivePath4>, nullptr},
+    {"ROMPath1", StorePath<&C::ROMPath1>, nullptr},
+    {"ROMPath2", StorePath<&C::ROMPath2>, nullptr},
+    {"ROMPath3", StorePath<&C::ROMPath3>, nullptr},
+    {"CurrentROMPath", StoreNumber<&C::CurrentROMPath, 1, 2, 3>, "1, 2 or 3"},
 };
 
-void StoreSetting(const std::string& key, const std::string& value) {
-  for (const ConfigKey& entry : kConfigKeys)
-    if (key == entry.name) return entry.store(value);
+const ConfigKey* FindKey(std::string_view name) {
+  for (const ConfigKey& key : kConfigKeys)
+    if (name == key.name) return &key;
+  return nullptr;
 }
 
-// ---- Reading -------------------------------------------------------------------------------
-
-void StoreDefaults() {
-  Config.SkipMemoryTest = 0;
-  Config.InsertDisk1 = 0x3B;
-  Config.InsertDisk2 = 0x3C;
-  Config.InsertDisk3 = 0x3D;
-  Config.InsertDisk4 = 0x3E;
-  Config.Debugger = 0x43;
-  Config.ShutDown = 0x44;
-  Config.InterruptKey = 0x57;
-  Config.ResetKey = 0x58;
-  Config.CommandKey = 0;
-  Config.OptionKey = 3;
-  Config.FrameRate = 1;
-  Config.RAMSize = 1;
-  Config.DrivePath1.clear();
-  Config.DrivePath2.clear();
-  Config.DrivePath3.clear();
-  Config.DrivePath4.clear();
-  Config.ROMPath1 = "Kelb.ROM";
-  Config.CurrentROMPath = 1;
-}
+// ---- Reading one line ----------------------------------------------------------------------
 
 // The white-space class of the C library: blank, tab, line feed, vertical tab, form feed, CR.
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-size_t SkipBlanksFrom(std::string_view text, size_t pos) {
-  while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  return pos;
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
-size_t WordEndFrom(std::string_view text, size_t pos) {
-  while (pos < text.size() && !IsBlank(text[pos])) ++pos;
-  return pos;
-}
+enum class LineKind { kBlank, kSetting, kOther };
 
-struct Setting {
-  std::string key;
-  std::string value;
+struct LineResult {
+  LineKind kind = LineKind::kBlank;
+  bool names_a_key = false;  // the line's first word is one of the keys
+  bool ignored = false;      // the line changed nothing
+  std::string note;          // what the user is told about the line, empty for nothing
 };
 
-// A key word, optional white space, "=", optional white space and a value word. A key written
-// against its "=" swallows it into the key word, so such a line has no "=" after the key.
-std::optional<Setting> MatchSetting(std::string_view line) {
-  line = line.substr(0, line.find('\0'));  // a C string ends at its first zero byte
-  size_t pos = SkipBlanksFrom(line, 0);
-  const size_t key_end = WordEndFrom(line, pos);
-  if (key_end == pos) return std::nullopt;
-  Setting setting{std::string(line.substr(pos, key_end - pos)), {}};
-  pos = SkipBlanksFrom(line, key_end);
-  if (pos >= line.size() || line[pos] != '=') return std::nullopt;
-  pos = SkipBlanksFrom(line, pos + 1);
-  const size_t value_end = WordEndFrom(line, pos);
-  if (value_end == pos) return std::nullopt;
-  setting.value = std::string(line.substr(pos, value_end - pos));
-  return setting;
+LineResult Ignored(LineResult result, std::string note) {
+  result.ignored = true;
+  result.note = std::move(note);
+  return result;
 }
 
-bool HotKeysClash() {
+// A key, blanks, "=", and a value that runs to the end of the line (surrounding blanks
+// trimmed), so that a path may hold blanks. Comment lines ("//") and blank lines hold nothing.
+LineResult ReadLine(std::string_view line, Configuration& settings) {
+  LineResult result;
+  line = Trimmed(line);
+  if (line.empty() || line.starts_with("//")) return result;
+  result.kind = LineKind::kOther;
+  size_t key_end = 0;
+  while (key_end < line.size() && !IsBlank(line[key_end])) ++key_end;
+  const std::string_view word = line.substr(0, key_end);
+  if (const size_t equals = word.find('='); equals != std::string_view::npos) {
+    const std::string_view key = word.substr(0, equals);
+    result.names_a_key = FindKey(key) != nullptr;
+    if (!result.names_a_key) return Ignored(result, "not a \"key = value\" setting");
+    return Ignored(result, "a blank is needed between " + std::string(key) + " and \"=\"");
+  }
+  const ConfigKey* key = FindKey(word);
+  result.names_a_key = key != nullptr;
+  const std::string_view rest = Trimmed(line.substr(key_end));
+  if (!rest.starts_with('=')) return Ignored(result, "not a \"key = value\" setting");
+  if (!key) return Ignored(result, "unknown key " + Quoted(word));
+  result.kind = LineKind::kSetting;
+  const std::string_view value = Trimmed(rest.substr(1));
+  // The writer writes an empty path as its key and "=": the path stays as it is.
+  if (value.empty()) return Ignored(result, key->accepted ? "no value for " + std::string(key->name) : "");
+  if (key->store(settings, value, result.note)) return result;
+  if (!key->accepted)
+    return Ignored(result, std::string(key->name) + " is longer than " + std::to_string(kMaxConfigPath) + " bytes");
+  return Ignored(result, std::string(key->name) + " takes " + key->accepted + ", not " + Quoted(value));
+}
+
+bool HotKeysClash(const Configuration& settings) {
   constexpr size_t count = std::size(kHotKeys);
   for (size_t i = 0; i < count; ++i)
     for (size_t j = i + 1; j < count; ++j)
-      if (Config.*kHotKeys[i] == Config.*kHotKeys[j]) return true;
+      if (settings.*kHotKeys[i] == settings.*kHotKeys[j]) return true;
   return false;
 }
 
 // Both modifier keys would be served by the same PC key.
-bool ModifiersClash() {
-  const uint16_t command = Config.CommandKey;
-  const uint16_t option = Config.OptionKey;
+bool ModifiersClash(const Configuration& settings) {
+  const uint16_t command = settings.CommandKey;
+  const uint16_t option = settings.OptionKey;
   return (option == 0 && command <= 2) || (option == 3 && command >= 3 && command <= 5);
 }
 
-[[noreturn]] void ConfigurationError() {
-  std::fputs("Kelb: error in .cfg file: you cannot assign the same key more than once.\n", stderr);
-  std::exit(0);
+// ---- Reading the stream --------------------------------------------------------------------
+
+enum class LineEnd { kLine, kEnd, kTooLong, kZeroByte, kReadError };
+
+// One line without its line feed, at most kMaxConfigLine bytes.
+LineEnd NextLine(std::FILE* file, std::string& line) {
+  line.clear();
+  for (int c; (c = std::getc(file)) != EOF;) {
+    if (c == '\n') return LineEnd::kLine;
+    if (c == '\0') return LineEnd::kZeroByte;
+    if (line.size() == kMaxConfigLine) return LineEnd::kTooLong;
+    line.push_back(static_cast<char>(c));
+  }
+  if (std::ferror(file)) return LineEnd::kReadError;
+  return line.empty() ? LineEnd::kEnd : LineEnd::kLine;
+}
+
+constexpr size_t kNotesKept = 20;
+
+void AddNote(ConfigReading& reading, size_t line_number, const LineResult& line) {
+  if (reading.notes.size() < kNotesKept)
+    reading.notes.push_back("line " + std::to_string(line_number) + (line.ignored ? " ignored: " : ": ") + line.note);
+  else
+    ++reading.more_notes;
+}
+
+ConfigReading NotConfiguration(ConfigReading reading, const Configuration& start, std::string why) {
+  reading.is_configuration = false;
+  reading.why_not = std::move(why);
+  reading.settings = start;
+  StoreConfigDefaults(reading.settings);
+  reading.notes.clear();
+  reading.more_notes = 0;
+  reading.clash = false;
+  return reading;
 }
 
 // ---- Writing -------------------------------------------------------------------------------
@@ -198,28 +260,32 @@ bool ModifiersClash() {
 // One string of the file: plain text, or a format with one "%d" or one "%s".
 struct TemplateLine {
   const char* format;
-  int (*number)();
-  const char* (*text)();
+  int (*number)(const Configuration&);
+  const char* (*text)(const Configuration&);
 };
 
 template <auto Field>
-int NumberOf() {
-  return Config.*Field;
+int NumberOf(const Configuration& settings) {
+  return settings.*Field;
 }
 
 template <uint16_t Configuration::*Field>
-const char* HotKeyNameOf() {
-  return NameOfScanCode(Config.*Field);
+const char* HotKeyNameOf(const Configuration& settings) {
+  return NameOfScanCode(settings.*Field);
 }
 
 template <std::string Configuration::*Field>
-const char* WordOf() {
-  return (Config.*Field).c_str();
+const char* WordOf(const Configuration& settings) {
+  return (settings.*Field).c_str();
 }
 
 constexpr TemplateLine Text(const char* text) { return {text, nullptr, nullptr}; }
-constexpr TemplateLine Number(const char* format, int (*number)()) { return {format, number, nullptr}; }
-constexpr TemplateLine Word(const char* format, const char* (*text)()) { return {format, nullptr, text}; }
+constexpr TemplateLine Number(const char* format, int (*number)(const Configuration&)) {
+  return {format, number, nullptr};
+}
+constexpr TemplateLine Word(const char* format, const char* (*text)(const Configuration&)) {
+  return {format, nullptr, text};
+}
 
 const TemplateLine kTemplate[] = {
     Text("// Kelb Configuration File\n"),
@@ -272,30 +338,247 @@ const TemplateLine kTemplate[] = {
     Text("// End of File"),
 };
 
-void WriteTemplateLine(std::FILE* file, const TemplateLine& line) {
-  if (line.number) std::fprintf(file, line.format, line.number());
-  else if (line.text) std::fprintf(file, line.format, line.text());
-  else std::fputs(line.format, file);
+bool WriteTemplateLine(std::FILE* file, const TemplateLine& line, const Configuration& settings) {
+  if (line.number) return std::fprintf(file, line.format, line.number(settings)) >= 0;
+  if (line.text) return std::fprintf(file, line.format, line.text(settings)) >= 0;
+  return std::fputs(line.format, file) >= 0;
+}
+
+// ---- Files ---------------------------------------------------------------------------------
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+// A file that exists, opened for reading: a configuration file must be a regular file. Opened
+// without waiting, so that a pipe or a device under the name cannot hold the program up.
+struct OpenedFile {
+  std::FILE* file = nullptr;
+  bool absent = false;
+  std::string why_not_readable;      // set when it could not be opened or read
+  std::string why_not_configuration;  // set when it is no regular file
+};
+
+OpenedFile OpenForReading(const std::string& file_name) {
+  OpenedFile opened;
+  const int fd = open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) opened.absent = true;
+    else opened.why_not_readable = ErrorText(errno);
+    return opened;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    opened.why_not_readable = ErrorText(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    opened.why_not_configuration = S_ISDIR(status.st_mode) ? "a directory" : "not a regular file";
+  } else if (!(opened.file = fdopen(fd, "r"))) {
+    opened.why_not_readable = ErrorText(errno);
+  } else {
+    return opened;
+  }
+  close(fd);
+  return opened;
+}
+
+enum class FileState { kAbsent, kUnreadable, kRead };
+
+struct FileReading {
+  FileState state;
+  std::string why_unreadable;
+  ConfigReading reading;
+};
+
+FileReading ReadConfigFile(const std::string& file_name, const Configuration& start) {
+  OpenedFile opened = OpenForReading(file_name);
+  if (opened.absent) return {FileState::kAbsent, {}, {}};
+  if (!opened.why_not_readable.empty()) return {FileState::kUnreadable, opened.why_not_readable, {}};
+  if (!opened.why_not_configuration.empty())
+    return {FileState::kRead, {}, NotConfiguration({}, start, opened.why_not_configuration)};
+  ConfigReading reading = ReadConfigStream(opened.file, start);
+  const int error = std::ferror(opened.file) ? (errno != 0 ? errno : EIO) : 0;
+  std::fclose(opened.file);
+  if (error != 0) return {FileState::kUnreadable, ErrorText(error), {}};
+  return {FileState::kRead, {}, std::move(reading)};
+}
+
+// The file that a write replaces: the one a symbolic link points at, so that the link stays.
+struct WriteTarget {
+  std::string path;
+  bool exists = false;
+  struct stat status {};
+};
+
+bool FindWriteTarget(const std::string& file_name, WriteTarget& target, std::string& why) {
+  struct stat link_status;
+  if (lstat(file_name.c_str(), &link_status) != 0) {
+    if (errno != ENOENT) return why = ErrorText(errno), false;
+    target.path = file_name;
+    return true;
+  }
+  char* real = realpath(file_name.c_str(), nullptr);
+  if (!real) return why = ErrorText(errno), false;
+  target.path = real;
+  std::free(real);
+  if (stat(target.path.c_str(), &target.status) != 0) return why = ErrorText(errno), false;
+  target.exists = true;
+  return true;
+}
+
+// Whether an existing file may be replaced: only a configuration file that the user has not
+// made read-only.
+bool MayReplace(const WriteTarget& target, std::string& why) {
+  const FileReading found = ReadConfigFile(target.path, Configuration{});
+  if (found.state == FileState::kUnreadable) return why = "it could not be read (" + found.why_unreadable + ")", false;
+  if (found.state == FileState::kRead && !found.reading.is_configuration)
+    return why = "it is not a configuration file (" + found.reading.why_not + ")", false;
+  if ((target.status.st_mode & 0222) == 0 || access(target.path.c_str(), W_OK) != 0) return why = "it is read-only", false;
+  return true;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes the settings into a new file beside the target and renames it over the target.
+bool ReplaceConfigFile(const std::string& file_name, const Configuration& settings, std::string& why) {
+  WriteTarget target;
+  if (!FindWriteTarget(file_name, target, why)) return false;
+  if (target.exists && !MayReplace(target, why)) return false;
+  std::string temporary = target.path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return why = ErrorText(errno), false;
+  std::FILE* file = fdopen(fd, "w");
+  if (!file) {
+    why = ErrorText(errno);
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  errno = 0;
+  bool written = WriteConfigStream(file, settings) && std::fflush(file) == 0;
+  if (written && target.exists) {
+    if (fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {}  // only the owner's own ids may be given
+    written = fchmod(fd, target.status.st_mode & 07777) == 0;
+  } else if (written) {
+    written = fchmod(fd, NewFileMode()) == 0;
+  }
+  written = written && fsync(fd) == 0;
+  int error = errno;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && rename(temporary.c_str(), target.path.c_str()) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    why = ErrorText(error != 0 ? error : EIO);
+    unlink(temporary.c_str());
+  }
+  return written;
+}
+
+// ---- Messages ------------------------------------------------------------------------------
+
+void PrintNotes(const std::string& file_name, const ConfigReading& reading) {
+  for (const std::string& note : reading.notes) std::fprintf(stderr, "Kelb: %s %s.\n", file_name.c_str(), note.c_str());
+  if (reading.more_notes > 0)
+    std::fprintf(stderr, "Kelb: %s: %zu more lines like these.\n", file_name.c_str(), reading.more_notes);
+}
+
+void PrintDefaultsUsed(const std::string& file_name, const std::string& what) {
+  std::fprintf(stderr, "Kelb: %s %s; the defaults are used and the file will not be rewritten.\n",
+               file_name.c_str(), what.c_str());
+}
+
+[[noreturn]] void ConfigurationError() {
+  std::fputs("Kelb: error in .cfg file: you cannot assign the same key more than once.\n", stderr);
+  std::exit(0);
 }
 
 }  // namespace
 
-void ReadConfig(const std::string& file_name) {
-  StoreDefaults();
-  std::ifstream file(file_name);
-  if (!file) return;
-  // Whole lines, however long: a path that the writer wrote must read back unchanged.
-  for (std::string line; std::getline(file, line);) {
-    const std::optional<Setting> setting = MatchSetting(line);
-    if (!setting) continue;
-    StoreSetting(setting->key, setting->value);
-    if (HotKeysClash() || ModifiersClash()) ConfigurationError();
-  }
+void StoreConfigDefaults(Configuration& settings) {
+  settings.SkipMemoryTest = 0;
+  settings.InsertDisk1 = 0x3B;
+  settings.InsertDisk2 = 0x3C;
+  settings.InsertDisk3 = 0x3D;
+  settings.InsertDisk4 = 0x3E;
+  settings.Debugger = 0x43;
+  settings.ShutDown = 0x44;
+  settings.InterruptKey = 0x57;
+  settings.ResetKey = 0x58;
+  settings.CommandKey = 0;
+  settings.OptionKey = 3;
+  settings.FrameRate = 1;
+  settings.RAMSize = 1;
+  settings.DrivePath1.clear();
+  settings.DrivePath2.clear();
+  settings.DrivePath3.clear();
+  settings.DrivePath4.clear();
+  settings.ROMPath1 = "Kelb.ROM";
+  settings.CurrentROMPath = 1;
 }
 
-void WriteConfig(const std::string& file_name) {
-  std::FILE* file = std::fopen(file_name.c_str(), "w");
-  if (!file) return;
-  for (const TemplateLine& line : kTemplate) WriteTemplateLine(file, line);
-  std::fclose(file);
+// The clash checks run once, on the settings after the whole file: the writer writes the keys
+// in its own order, so a check after each line could refuse a file that the program wrote.
+ConfigReading ReadConfigStream(std::FILE* file, const Configuration& start) {
+  ConfigReading reading;
+  reading.settings = start;
+  StoreConfigDefaults(reading.settings);
+  bool names_a_key = false;
+  bool holds_other_text = false;
+  std::string line;
+  for (size_t number = 1;; ++number) {
+    const LineEnd end = NextLine(file, line);
+    if (end == LineEnd::kEnd || end == LineEnd::kReadError) break;
+    if (end == LineEnd::kZeroByte)
+      return NotConfiguration(std::move(reading), start, "line " + std::to_string(number) + " holds a zero byte");
+    if (end == LineEnd::kTooLong)
+      return NotConfiguration(std::move(reading), start,
+                              "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxConfigLine) +
+                                  " bytes");
+    const LineResult result = ReadLine(line, reading.settings);
+    names_a_key = names_a_key || result.names_a_key;
+    holds_other_text = holds_other_text || result.kind != LineKind::kBlank;
+    if (!result.note.empty()) AddNote(reading, number, result);
+  }
+  // Text without a single key is some other file named by mistake.
+  if (holds_other_text && !names_a_key) return NotConfiguration(std::move(reading), start, "it holds no setting");
+  reading.clash = HotKeysClash(reading.settings) || ModifiersClash(reading.settings);
+  return reading;
+}
+
+bool WriteConfigStream(std::FILE* file, const Configuration& settings) {
+  for (const TemplateLine& line : kTemplate)
+    if (!WriteTemplateLine(file, line, settings)) return false;
+  return true;
+}
+
+void ReadConfig(const std::string& file_name) {
+  const FileReading found = ReadConfigFile(file_name, Config);
+  if (found.state != FileState::kRead) {
+    StoreConfigDefaults(Config);
+    if (found.state == FileState::kUnreadable) PrintDefaultsUsed(file_name, "could not be read (" + found.why_unreadable + ")");
+    return;
+  }
+  const ConfigReading& reading = found.reading;
+  if (!reading.is_configuration) PrintDefaultsUsed(file_name, "is not a configuration file (" + reading.why_not + ")");
+  PrintNotes(file_name, reading);
+  if (reading.clash) ConfigurationError();
+  Config = reading.settings;
+}
+
+bool WriteConfig(const std::string& file_name, std::string* why) {
+  std::string reason;
+  bool saved = false;
+  try {
+    saved = ReplaceConfigFile(file_name, Config, reason);
+  } catch (const std::bad_alloc&) {
+    reason = "out of memory";
+  }
+  if (!saved && why) *why = reason;
+  return saved;
 }

@@ -15,6 +15,7 @@
 #include "memory/ram_rom.h"
 #include "shell/config.h"
 #include "shell/lifecycle.h"
+#include "shell/monitor_command.h"
 
 std::atomic<uint32_t> DumpAbort;
 uint32_t AutoGo;
@@ -27,70 +28,34 @@ constexpr uint32_t kWordsPerDumpLine = 16;
 constexpr uint32_t kScreenOffsetFromRamEnd = 0x5900;
 constexpr uint32_t kScreenBytes = 21888;  // 512 x 342 pixels, one bit each
 
-// The command line being parsed and the read position that the parsing operations move.
-struct CommandLine {
-  std::string text;
-  size_t pos = 0;
-};
-
-CommandLine g_line;
 uint32_t g_listing_address;  // default start of "d"
 uint32_t g_dump_address;     // default start of "m"
 
 // ---- Input ---------------------------------------------------------------------------------
 
-// One line of standard input without its line feed, however long: a line is one command line
-// and is never taken in pieces. False at the end of input when nothing was read, or when the
-// user closed the window while the monitor waited.
+// One line of standard input without its line feed: a line is one command line and is never
+// taken in pieces. A line longer than kMaxCommandLine is read to its end, reported and given
+// as empty, so that no input can make the program hold more. False at the end of input when
+// nothing was read, or when the user closed the window while the monitor waited.
 bool ReadInputLine(std::string& line) {
   line.clear();
   if (!HostWaitForConsoleInput()) return false;  // the window was closed: as the end of input
+  bool too_long = false;
   int c;
-  while ((c = std::getc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  while ((c = std::getc(stdin)) != EOF && c != '\n') {
+    if (line.size() < kMaxCommandLine) line.push_back(static_cast<char>(c));
+    else too_long = true;
+  }
   if (c == EOF && line.empty()) return false;
+  if (too_long) {
+    std::fprintf(stderr, "Kelb: a line longer than %zu characters is ignored.\n", kMaxCommandLine);
+    line.clear();
+  }
   if (const size_t zero = line.find('\0'); zero != std::string::npos) line.resize(zero);
   return true;
 }
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void SkipBlanks() {
-  while (g_line.pos < g_line.text.size() && IsBlank(g_line.text[g_line.pos])) ++g_line.pos;
-}
-
-// The character at the read position, '\0' when the line has no more.
-char NextCommandChar() {
-  SkipBlanks();
-  if (g_line.pos >= g_line.text.size()) return '\0';
-  return g_line.text[g_line.pos++];
-}
-
-bool HasMoreInput() {
-  SkipBlanks();
-  return g_line.pos < g_line.text.size();
-}
-
-// Hexadecimal digits as long as there are any, in 32-bit arithmetic without an overflow check;
-// no digit at all gives 0.
-uint32_t ParseHex() {
-  SkipBlanks();
-  uint32_t value = 0;
-  for (; g_line.pos < g_line.text.size(); ++g_line.pos) {
-    const int digit = HexDigitValue(g_line.text[g_line.pos]);
-    if (digit < 0) break;
-    value = value * 16 + static_cast<uint32_t>(digit);
-  }
-  return value;
-}
-
-uint32_t ParseHexOr(uint32_t absent) { return HasMoreInput() ? ParseHex() : absent; }
 
 // The first word of the next line that holds one; the rest of that line is dropped.
 bool ReadImageName(std::string& name) {
@@ -148,9 +113,14 @@ void WriteDumpFile(const char* name, const uint8_t* data, size_t size) {
 
 // ---- Commands ------------------------------------------------------------------------------
 
+// The number given in the place, or the default when the line gives none there.
+uint32_t NumberOr(const MonitorLine& line, size_t place, uint32_t absent) {
+  return place < line.count ? line.numbers[place] : absent;
+}
+
 // Each command returns false when the loop is to end.
-bool CommandGo() {
-  if (DebuggerFlag.load() == 1 && HasMoreInput()) m68k_set_program_counter(ParseHex());
+bool CommandGo(const MonitorLine& line) {
+  if (DebuggerFlag.load() == 1 && line.count > 0) m68k_set_program_counter(line.numbers[0]);
   std::fflush(stdout);
   EnterGraphicsMode();
   m68k_clear_special_flags(m68k_sf_leave);
@@ -170,58 +140,57 @@ bool CommandGo() {
   return true;
 }
 
-bool CommandRegisters() {
+bool CommandRegisters(const MonitorLine&) {
   uint32_t next = m68k_get_program_counter();
   m68k_dump_registers(&next);
   return true;
 }
 
-bool CommandDisassemble() {
-  const uint32_t address = ParseHexOr(g_listing_address);
-  const uint32_t count = ParseHexOr(kDefaultListingCount);
-  uint32_t next = address;
-  m68k_list_disassembly(address, &next, count);
+// Listed one instruction at a time, so that the break stops a long listing before its next
+// line, as it stops a memory dump.
+bool CommandDisassemble(const MonitorLine& line) {
+  uint32_t next = NumberOr(line, 0, g_listing_address);
+  DumpAbort = 0;
+  m68k_list_disassembly(next, &next, NumberOr(line, 1, kDefaultListingCount), [] { return DumpAbort.load() != 0; });
   g_listing_address = next;
   return true;
 }
 
-bool CommandMemory() {
-  const uint32_t address = ParseHexOr(g_dump_address);
-  const uint32_t lines = ParseHexOr(kDefaultDumpLines);
-  g_dump_address = DumpMemory(address, lines);
+bool CommandMemory(const MonitorLine& line) {
+  g_dump_address = DumpMemory(NumberOr(line, 0, g_dump_address), NumberOr(line, 1, kDefaultDumpLines));
   return true;
 }
 
-bool CommandHelp() {
+bool CommandHelp(const MonitorLine&) {
   PrintHelp();
   return true;
 }
 
-bool CommandRestart() {
+bool CommandRestart(const MonitorLine&) {
   RecalibrateAndRestart();
   return true;
 }
 
-bool CommandInterrupt() {
+bool CommandInterrupt(const MonitorLine&) {
   m68k_set_special_flags(m68k_sf_irq_now);
   return true;
 }
 
 // Guest RAM itself, whichever map is in force: with the overlay on, guest address 0 is backed
 // by the ROM image, which is shorter than the RAM.
-bool CommandRamDump() {
+bool CommandRamDump(const MonitorLine&) {
   WriteDumpFile("Kelb.RAM", RamBase, RamBase ? RamSize : 0);
   return true;
 }
 
 // The main screen buffer, read straight from guest RAM so that nothing outside it is touched.
-bool CommandScreenDump() {
+bool CommandScreenDump(const MonitorLine&) {
   const bool have_screen = RamBase && RamSize >= kScreenOffsetFromRamEnd;
   WriteDumpFile("Kelb.SCR", have_screen ? RamBase + RamSize - kScreenOffsetFromRamEnd : nullptr, kScreenBytes);
   return true;
 }
 
-bool CommandTiming() {
+bool CommandTiming(const MonitorLine&) {
   std::printf("Instruction_counter: %ld\n", static_cast<long>(InstructionsPerTick));
   const uint32_t speed = InstructionsPerTick * 165u;
   std::printf("Kelb: m68k CPU Speed: %lu.%06lu Mhz.\n", static_cast<unsigned long>(speed / 1000000),
@@ -229,11 +198,11 @@ bool CommandTiming() {
   return true;
 }
 
-bool CommandQuit() { return false; }
+bool CommandQuit(const MonitorLine&) { return false; }
 
 struct MonitorCommand {
   char name;
-  bool (*run)();
+  bool (*run)(const MonitorLine& line);
 };
 
 const MonitorCommand kCommands[] = {
@@ -242,27 +211,33 @@ const MonitorCommand kCommands[] = {
     {'c', CommandRamDump},   {'D', CommandScreenDump}, {'i', CommandTiming},     {'q', CommandQuit},
 };
 
-// Characters that name no command, a blank line among them, do nothing.
-bool Dispatch(char name) {
+// Characters that name no command, a blank line among them, do nothing. A malformed number
+// is reported and the command does nothing: a typo must not send the guest anywhere.
+bool Dispatch(const MonitorLine& line) {
+  if (!line.error.empty()) {
+    std::fflush(stdout);
+    std::fputs(line.error.c_str(), stderr);
+    return true;
+  }
   for (const MonitorCommand& command : kCommands)
-    if (command.name == name) return command.run();
+    if (command.name == line.command) return command.run(line);
   return true;
 }
 
-// The next command: the automatic "g" without reading anything, or the first character of a
-// line read at the prompt. False at the end of input, which ends the loop as "q" does.
-bool NextCommand(char& name) {
+// The next command: the automatic "g" without reading anything, or a line read at the prompt.
+// False at the end of input, which ends the loop as "q" does.
+bool NextCommand(MonitorLine& line) {
   if (AutoGo == 1) {
     AutoGo = 0;
-    g_line = {};
-    name = 'g';
+    line = MonitorLine{};
+    line.command = 'g';
     return true;
   }
   std::fputs(">", stdout);
   std::fflush(stdout);
-  g_line.pos = 0;
-  if (!ReadInputLine(g_line.text)) return false;
-  name = NextCommandChar();
+  std::string text;
+  if (!ReadInputLine(text)) return false;
+  line = ParseMonitorLine(text);
   return true;
 }
 
@@ -276,8 +251,8 @@ void DebuggerLoop() {
     std::raise(SIGINT);
     ShowStop();
   }
-  for (char name; NextCommand(name);)
-    if (!Dispatch(name)) break;
+  for (MonitorLine line; NextCommand(line);)
+    if (!Dispatch(line)) break;
   std::fflush(stdout);
 }
 

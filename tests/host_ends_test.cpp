@@ -3,6 +3,7 @@
 // writes, a second fatal signal during the fatal end, and exits that are not the program's own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -116,13 +118,17 @@ TEST(HostEndsDeathTest, TheFatalEndWritesTheSettingsOfTheLastRun) {
   EXPECT_NE(written.find("\nDrivePath2 = System.dsk\n"), std::string::npos) << written;
 }
 
-// The configuration file is a pipe that nobody reads, so the fatal end waits in it; a second
-// termination signal then ends the process at once, without a second message.
+// The error stream is a full pipe that nobody reads, so the fatal end waits in its message; a
+// second termination signal then ends the process at once by the signal's default action.
 void TerminatedTwice(const std::string& folder) {
   StartedIn(folder);
-  if (mkfifo("Blocked.cfg", 0600) != 0) std::_Exit(96);
-  ConfigFileName = "Blocked.cfg";
-  KeepConfigForFatalEnd();
+  int full[2];
+  if (pipe(full) != 0) std::_Exit(96);
+  fcntl(full[1], F_SETFL, O_NONBLOCK);
+  const char block[4096] = {};
+  while (write(full[1], block, sizeof block) > 0) {}
+  fcntl(full[1], F_SETFL, 0);
+  dup2(full[1], STDERR_FILENO);
   SignalSelfLater(SIGTERM, 20, 100);
   for (;;) pause();
 }
@@ -130,8 +136,52 @@ void TerminatedTwice(const std::string& folder) {
 TEST(HostEndsDeathTest, ASecondTerminationDuringTheFatalEndEndsAtOnce) {
   GTEST_FLAG_SET(death_test_style, "fast");
   TempDir dir;
-  EXPECT_EXIT(TerminatedTwice(dir.path()), testing::KilledBySignal(SIGTERM),
-              std::string(kEngaged) + kTerminated + "$");
+  EXPECT_EXIT(TerminatedTwice(dir.path()), testing::KilledBySignal(SIGTERM), std::string(kEngaged) + "$");
+  EXPECT_FALSE(dir.Exists("Kelb.cfg"));
+}
+
+void TerminatedIn(const std::string& folder) {
+  StartedIn(folder);
+  std::raise(SIGTERM);
+}
+
+// The fatal end replaces the same files as the configuration writer, and says when it cannot.
+TEST(HostEndsDeathTest, TheFatalEndReplacesOnlyAConfigurationFile) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  struct Case {
+    const char* name;
+    const char* contents;  // of Kelb.cfg before, null for none
+    bool link;             // Kelb.cfg is a link to other.cfg, which holds the contents
+    const char* message;   // after the fatal line
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, false, "", true},
+      {"a configuration file", "RAMSize = 1\n", false, "", true},
+      {"through a link", "RAMSize = 1\n", true, "", true},
+      {"some other text", "Dear diary,\nit rained.\n", false,
+       "Kelb: Kelb\\.cfg could not be saved: it is not a configuration file \\(it holds no setting\\)\\.\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = c.link ? "other.cfg" : "Kelb.cfg";
+    if (c.contents) dir.Write(file, c.contents);
+    if (c.link) {
+      ASSERT_EQ(symlink("other.cfg", dir.File("Kelb.cfg").c_str()), 0);
+    }
+    // (The reader's own note on a file of another kind may come first.)
+    EXPECT_EXIT(TerminatedIn(dir.path()), testing::ExitedWithCode(1),
+                std::string(kEngaged + 1) + kTerminated + c.message + "$");
+    EXPECT_EQ(dir.Read(file), c.replaced ? Golden() : c.contents);
+    struct stat status;
+    ASSERT_EQ(lstat(dir.File("Kelb.cfg").c_str(), &status), 0);
+    EXPECT_EQ(S_ISLNK(status.st_mode), c.link);
+    // Nothing else is left in the folder.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, c.link ? 2u : 1u);
+  }
 }
 
 // An exit that is not one of the program's ends, such as a library's: the at-exit restore takes

@@ -2,6 +2,9 @@
 // which file is loaded, how it is identified, and what a reset reloads.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -203,8 +206,22 @@ const std::vector<RomCase>& RomCases() {
        std::string(kLoading) + kUnsupported, 1, "a.rom"},
       {"one byte short", 1, "a.rom", "", "", {{"a.rom", kRomSize - 1, kV3Sum}}, std::string(kLoading) + kNot128, 1, ""},
       {"empty file", 1, "a.rom", "", "", {{"a.rom", 0, 0}}, std::string(kLoading) + kNot128, 1, ""},
-      {"twice the size", 1, "a.rom", "", "", {{"a.rom", 2 * kRomSize, kV3Sum}}, std::string(kLoading) + kV3, 0,
-       "a.rom"},
+      // Only an image of exactly 128 KB is one: the rest of a longer file would be lost unseen.
+      {"one byte long", 1, "a.rom", "", "", {{"a.rom", kRomSize + 1, kV3Sum}}, std::string(kLoading) + kNot128, 1, ""},
+      {"twice the size", 1, "a.rom", "", "", {{"a.rom", 2 * kRomSize, kV3Sum}}, std::string(kLoading) + kNot128, 1,
+       ""},
+      // A name that is there but no regular file is named, and the fallback is tried.
+      {"path is a folder", 1, "sub", "", "", {{"Kelb.ROM", kRomSize, kV1Sum}},
+       "Kelb: sub cannot be read as a ROM image (a directory).\n" + std::string(kLoading) + kV1, 0, "Kelb.ROM"},
+      {"path is a device", 2, "", "/dev/zero", "", {{"Kelb.ROM", kRomSize, kV2Sum}},
+       "Kelb: /dev/zero cannot be read as a ROM image (not a regular file).\n" + std::string(kLoading) + kV2, 0,
+       "Kelb.ROM"},
+      {"path is a folder, fallback missing", 1, "sub", "", "", {},
+       "Kelb: sub cannot be read as a ROM image (a directory).\n" + std::string(kMissing), 1, ""},
+      {"fallback is a folder", 1, "missing.rom", "", "", {{"Kelb.ROM/x", 1, 0}},
+       "Kelb: Kelb.ROM cannot be read as a ROM image (a directory).\n", 1, ""},
+      {"the default path is a folder, tried once", 1, "Kelb.ROM", "", "", {{"Kelb.ROM/x", 1, 0}},
+       "Kelb: Kelb.ROM cannot be read as a ROM image (a directory).\n", 1, ""},
       {"missing everywhere", 1, "a.rom", "", "", {}, kMissing, 1, ""},
       {"configured path before the fallback", 1, "sub/a.rom", "", "",
        {{"sub/a.rom", kRomSize, kV2Sum}, {"Kelb.ROM", kRomSize, kV1Sum}}, std::string(kLoading) + kV2, 0,
@@ -235,7 +252,10 @@ TEST_F(RomLoadTest, LoadsTheChosenFileAndIdentifiesIt) {
     std::filesystem::current_path(folder.path());
     std::filesystem::create_directory("sub");
     uint8_t seed = 1;
-    for (const RomFileSpec& file : c.files) folder.Write(file.name, RomFile(file.size, file.first_long, seed++));
+    for (const RomFileSpec& file : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(folder.File(file.name)).parent_path());
+      folder.Write(file.name, RomFile(file.size, file.first_long, seed++));
+    }
     UsePaths(c.current, c.path1, c.path2, c.path3);
     FillPrevious();
 
@@ -246,6 +266,37 @@ TEST_F(RomLoadTest, LoadsTheChosenFileAndIdentifiesIt) {
     EXPECT_TRUE(Image() == expected) << (c.loaded.empty() ? "the image changed" : "the image is not the file's");
     std::filesystem::current_path(dir_.path());
   }
+}
+
+TEST_F(RomLoadTest, APipeIsNamedWithoutWaitingForIt) {
+  UsePaths(1, "plus.rom", "", "");
+  ASSERT_EQ(mkfifo("plus.rom", 0644), 0);
+  dir_.Write("Kelb.ROM", RomFile(kRomSize, kV3Sum, 1));
+  int result = -1;
+  EXPECT_EQ(Load(&result),
+            "Kelb: plus.rom cannot be read as a ROM image (not a regular file).\n" + std::string(kLoading) + kV3);
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(RomLoadTest, AFileThatCannotBeReadIsNamedWithTheReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+  UsePaths(1, "plus.rom", "", "");
+  dir_.Write("plus.rom", RomFile(kRomSize, kV3Sum, 1));
+  chmod("plus.rom", 0);
+  int result = -1;
+  EXPECT_EQ(Load(&result), "Kelb: plus.rom cannot be read as a ROM image (Permission denied).\n" + std::string(kMissing));
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(RomLoadTest, AReadErrorIsNamedWithTheReason) {
+  // The kernel answers a read at offset 0 of the process's own memory with an input/output error.
+  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no file that fails to read";
+  testing::internal::CaptureStderr();
+  const int result = RomLoad("/proc/self/mem");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string(kLoading) + "Kelb: /proc/self/mem cannot be read as a ROM image (Input/output error).\n");
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(Image() == Previous());
 }
 
 TEST_F(RomLoadTest, ResetReloadsOnlyAfterTheFloppyPatch) {

@@ -2,6 +2,7 @@
 // fatal signal during the fatal end.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -66,6 +67,18 @@ TEST(ShellEndsDeathTest, FatalSignalTextsAndTheConfigurationFile) {
                 WholeText(std::string("Kelb: ExceptionHandler() - engaged.\nKelb: Fatal Exception: ") + c.text + "\n"));
     EXPECT_EQ(dir.Read("Kelb.cfg"), Golden());
   }
+}
+
+TEST(ShellEndsDeathTest, AConfigurationFileLeftUnsavedIsNamed) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  TempDir dir;
+  dir.Write("Kelb.cfg", "RAMSize = 2\n");
+  chmod(dir.File("Kelb.cfg").c_str(), 0444);
+  EXPECT_EXIT(FatalSignalIn(dir.path(), SIGABRT), testing::ExitedWithCode(1),
+              WholeText("Kelb: ExceptionHandler() - engaged.\n"
+                        "Kelb: Fatal Exception: SIGABRT [abort() requested].\nKelb cannot continue and will be "
+                        "terminated.\nKelb: Kelb.cfg could not be saved: it is read-only.\n"));
+  EXPECT_EQ(dir.Read("Kelb.cfg"), "RAMSize = 2\n");
 }
 
 void SecondFatalSignal(const std::string& folder) {

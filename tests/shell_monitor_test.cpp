@@ -2,6 +2,7 @@
 // session starts as after a stop into the monitor and reads its script to the end or to "q".
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "process_runner.h"
 #include "shell/config.h"
 #include "shell/monitor.h"
+#include "shell/monitor_command.h"
 
 namespace {
 
@@ -190,11 +192,10 @@ TEST_F(ShellMonitorTest, MemoryDumpArguments) {
       {"m 40 1", 0x40, 1},
       {"m\t4A\t3", 0x4A, 3},
       {"maBc0 1", 0xABC0, 1},                 // no blank needed after the command
-      {"m 1234567800000020 1", 0x20, 1},      // only the last eight digits count
+      {"m 0000000000000020 1", 0x20, 1},      // leading zeros are no digits too many
       {"m 40 11", 0x40, 0x11},                // counts are hexadecimal too
       {"m 40 0", 0x40, 0},                    // no line at all
-      {"m 60,1", 0x60, 0},                    // text where the count belongs gives 0
-      {"m xyz 1", 0, 0},                      // text where the address belongs gives 0, so does the count
+      {"m 40 1 zz", 0x40, 1},                 // text after the numbers a command takes is not looked at
       {"m ffffffe0 2", 0xFFFFFFE0, 2},        // the address wraps
   };
   for (const Case& c : cases) {
@@ -202,6 +203,108 @@ TEST_F(ShellMonitorTest, MemoryDumpArguments) {
     const std::vector<std::string> segments = SessionSegments(std::string(c.line) + "\nq\n");
     ASSERT_EQ(segments.size(), 3u);
     EXPECT_EQ(segments[1], DumpLines(bench_, c.first, c.lines));
+  }
+}
+
+// Stops a running go from the side when a test's command must not run the guest, so that a
+// fault shows as a failure instead of a run without end.
+class RunWatch {
+ public:
+  RunWatch()
+      : thread_([this] {
+          while (!done_.load()) {
+            if (m68k_quit_request.load() == 0) {
+              ran_ = true;
+              DebuggerFlag = 1;
+              m68k_quit_request = 1;
+              m68k_set_special_flags(m68k_sf_leave);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~RunWatch() {
+    done_ = true;
+    thread_.join();
+  }
+  bool Ran() const { return ran_.load(); }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<bool> ran_{false};
+  std::thread thread_;
+};
+
+TEST_F(ShellMonitorTest, AMalformedNumberIsReportedAndTheCommandDoesNothing) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"g zz", "Kelb: \"zz\" is not a hexadecimal number.\n"},
+      {"go", "Kelb: \"o\" is not a hexadecimal number.\n"},
+      {"g 0x400000", "Kelb: \"0x400000\" is not a hexadecimal number.\n"},
+      {"g 100000000", "Kelb: \"100000000\" does not fit in 32 bits.\n"},
+      {"m -1 2", "Kelb: \"-1\" is not a hexadecimal number.\n"},
+      {"m 0x10 2", "Kelb: \"0x10\" is not a hexadecimal number.\n"},
+      {"m 60,1", "Kelb: \"60,1\" is not a hexadecimal number.\n"},
+      {"m 40 1g", "Kelb: \"1g\" is not a hexadecimal number.\n"},
+      {"d 1000 -1", "Kelb: \"-1\" is not a hexadecimal number.\n"},
+      {"d \x1b[2J", "Kelb: \"?[2J\" is not a hexadecimal number.\n"},
+      {"dump", "Kelb: \"ump\" is not a hexadecimal number.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    bool ran;
+    std::vector<std::string> segments;
+    {
+      RunWatch watch;
+      // "m" and "d" afterwards show that the defaults did not move either.
+      segments = SessionSegments(std::string(c.line) + "\nm 0 0\nd 1000 0\nq\n");
+      ran = watch.Ran();
+    }
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(segments.size(), 5u);
+    EXPECT_EQ(segments[1], "");
+    EXPECT_EQ(err_, c.message);
+    EXPECT_EQ(bench_.PC(), 0x1000u);
+  }
+}
+
+TEST_F(ShellMonitorTest, AMalformedNumberLeavesTheDefaultsInPlace) {
+  const std::vector<std::string> plain = SessionSegments("m\nd\nq\n");
+  const std::vector<std::string> after_typos = SessionSegments("m 2 zz\nm\nd 40 zz\nd\nq\n");
+  ASSERT_EQ(plain.size(), 4u);
+  ASSERT_EQ(after_typos.size(), 6u);
+  EXPECT_EQ(after_typos[2], plain[1]);
+  EXPECT_EQ(after_typos[4], plain[2]);
+}
+
+// Memory whose every read counts; the read that reaches the limit raises the break signal, as
+// a Ctrl-C on the console would while a long listing or dump runs.
+std::atomic<uint32_t> g_reads_before_break;
+uint32_t BreakingReadWord(uint32_t) {
+  if (g_reads_before_break.fetch_sub(1) == 1) std::raise(SIGINT);
+  return 0x4E71;  // nop
+}
+uint32_t BreakingReadLong(uint32_t address) { return BreakingReadWord(address) << 16 | 0x4E71; }
+uint32_t BreakingReadByte(uint32_t address) { return BreakingReadWord(address) & 0xFF; }
+void IgnoreWrite(uint32_t, uint32_t) {}
+uint8_t* NoHostAddress(uint32_t) { return nullptr; }
+int NoRange(uint32_t, uint32_t) { return 0; }
+const MemoryBank kBreakingBank = {BreakingReadLong, BreakingReadWord, BreakingReadByte, IgnoreWrite,
+                                  IgnoreWrite,      IgnoreWrite,      NoHostAddress,    NoRange};
+
+TEST_F(ShellMonitorTest, TheBreakStopsEveryLongListing) {
+  MapBanks(NormalMap, &kBreakingBank, 0x60, 0x10);
+  for (const char* line : {"d 600000 10000", "m 600000 10000"}) {
+    SCOPED_TRACE(line);
+    g_reads_before_break = 200;
+    const std::vector<std::string> segments = SessionSegments(std::string(line) + "\nq\n");
+    ASSERT_EQ(segments.size(), 3u);
+    const size_t lines = Count(segments[1], "\n");
+    EXPECT_GT(lines, 5u);
+    EXPECT_LT(lines, 200u);
+    EXPECT_EQ(segments[2], "");
   }
 }
 
@@ -247,6 +350,18 @@ TEST_F(ShellMonitorTest, ALongLineIsOneCommandLine) {
     EXPECT_FALSE(dir_.Exists("Kelb.RAM"));
     EXPECT_EQ(bench_.PC(), 0x1000u);
   }
+}
+
+TEST_F(ShellMonitorTest, ALineOverTheBoundIsReportedAndIgnored) {
+  std::string at_bound = "m 0 1";
+  at_bound += std::string(kMaxCommandLine - at_bound.size(), ' ');
+  const std::string over_bound = "q" + std::string(kMaxCommandLine, ' ');
+  const std::vector<std::string> segments = SessionSegments(at_bound + "\n" + over_bound + "\nm 0 1\nq\n");
+  ASSERT_EQ(segments.size(), 5u);
+  EXPECT_EQ(segments[1], DumpLines(bench_, 0, 1));
+  EXPECT_EQ(segments[2], "");
+  EXPECT_EQ(segments[3], DumpLines(bench_, 0, 1));
+  EXPECT_EQ(err_, "Kelb: a line longer than 65536 characters is ignored.\n");
 }
 
 TEST_F(ShellMonitorTest, EndOfInputEndsTheMonitorLikeQuit) {

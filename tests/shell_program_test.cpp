@@ -2,8 +2,11 @@
 // exit statuses and configuration file, run as a child process in an empty folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -43,7 +46,7 @@ std::map<std::string, std::string> FolderContents(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
-    files[name] = dir.Read(name);
+    files[name] = entry.is_directory() ? "<dir>" : dir.Read(name);
   }
   return files;
 }
@@ -77,7 +80,7 @@ std::vector<CommandLineCase> CommandLineCases() {
   const std::string golden = Golden();
   const std::string long_name = "a-configuration-file-with-a-long-name.cfg";
   const std::string refused = std::string(kEngaged) + kNoRom;
-  const std::string clash = "Debugger = F10\nShutDown = F9\n";
+  const std::string clash = "Debugger = F10\n";
   return {
       {"NoArguments", {}, {}, "", refused + QuitMessage("Kelb.cfg"), 0, {{"Kelb.cfg", golden}}},
       {"ShortHelp", {"-h"}, {}, kUsage, "", 0, {}},
@@ -132,6 +135,110 @@ TEST(ShellProgramTest, CommandLinesAndTheirWaysOut) {
 }
 
 constexpr uint16_t kBranchToSelf = 0x60FE;  // bra.s *
+
+// A ROM image that the loader does not recognise, so that the start is refused and the program
+// ends at once: every way of reading and writing the configuration file is then seen whole.
+std::string UnknownRom() { return std::string("\x12\x34\x56\x78", 4) + std::string(0x20000 - 4, '\0'); }
+
+const char kUnknownRomRefused[] =
+    "Kelb: Loading Kelb.ROM...\n"
+    "Kelb: Kelb.ROM loaded successfully, but we don't support this ROM yet.\n"
+    "Kelb: Sorry, errors encountered - cannot continue.\n";
+
+std::string NotRewritten(const std::string& name, const std::string& why) {
+  return "Kelb: " + name + " is not a configuration file (" + why +
+         "); the defaults are used and the file will not be rewritten.\n";
+}
+
+std::string NotSaved(const std::string& name, const std::string& why) {
+  return "Kelb: quit ok.\nKelb: " + name + " could not be saved: " + why + ".\n";
+}
+
+struct UserFileCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::function<void(const TempDir&)> make;  // the user's files besides Kelb.ROM
+  std::string err;
+  std::string written = {};  // what the configuration file holds afterwards; "" for the folder unchanged
+};
+
+std::vector<UserFileCase> UserFileCases() {
+  const std::string started = std::string(kEngaged) + kUnknownRomRefused;
+  const std::string zero_byte = "line 1 holds a zero byte";
+  return {
+      {"RomNamedAsTheConfiguration", {"-c", "Kelb.ROM"}, [](const TempDir&) {},
+       NotRewritten("Kelb.ROM", zero_byte) + started + NotSaved("Kelb.ROM", "it is not a configuration file (" + zero_byte + ")")},
+      {"EndlessDevice", {"-c", "/dev/zero"}, [](const TempDir&) {},
+       NotRewritten("/dev/zero", "not a regular file") + started +
+           NotSaved("/dev/zero", "it is not a configuration file (not a regular file)")},
+      {"OneEndlessLine", {}, [](const TempDir& d) { d.Write("Kelb.cfg", "RAMSize = 2\n" + std::string(1 << 20, 'x')); },
+       NotRewritten("Kelb.cfg", "line 2 is longer than 65536 bytes") + started +
+           NotSaved("Kelb.cfg", "it is not a configuration file (line 2 is longer than 65536 bytes)")},
+      {"ConfigurationIsAFolder", {}, [](const TempDir& d) { std::filesystem::create_directory(d.File("Kelb.cfg")); },
+       NotRewritten("Kelb.cfg", "a directory") + started +
+           NotSaved("Kelb.cfg", "it is not a configuration file (a directory)")},
+      {"ReadOnlyConfiguration", {},
+       [](const TempDir& d) {
+         d.Write("Kelb.cfg", "RAMSize = 2\n");
+         chmod(d.File("Kelb.cfg").c_str(), 0444);
+       },
+       started + NotSaved("Kelb.cfg", "it is read-only")},
+      {"ConfigurationInAMissingFolder", {"-c", "gone/Kelb.cfg"}, [](const TempDir&) {},
+       started + NotSaved("gone/Kelb.cfg", "No such file or directory")},
+      {"IgnoredLinesNamedBeforeTheStart", {}, [](const TempDir& d) { d.Write("Kelb.cfg", "RAMSize = 3\nRAMSize=2\n"); },
+       "Kelb: Kelb.cfg line 1 ignored: RAMSize takes 1, 2 or 4, not \"3\".\n"
+       "Kelb: Kelb.cfg line 2 ignored: a blank is needed between RAMSize and \"=\".\n" +
+           started + QuitMessage("Kelb.cfg"),
+       Golden()},
+      {"RomOneByteTooLong", {}, [](const TempDir& d) { d.Write("Kelb.ROM", RomImage({kBranchToSelf}) + "x"); },
+       std::string(kEngaged) + "Kelb: Loading Kelb.ROM...\nKelb: Sorry, the Kelb.ROM is not 128 KB.\n" +
+           "Kelb: Sorry, errors encountered - cannot continue.\n" + QuitMessage("Kelb.cfg"),
+       Golden()},
+      {"RomPathIsAFolder", {},
+       [](const TempDir& d) {
+         std::filesystem::create_directory(d.File("roms"));
+         d.Write("Kelb.cfg", "ROMPath1 = roms\n");
+       },
+       std::string(kEngaged) + "Kelb: roms cannot be read as a ROM image (a directory).\n" + kUnknownRomRefused +
+           QuitMessage("Kelb.cfg"),
+       Replaced(Golden(), "ROMPath1 = Kelb.ROM\n", "ROMPath1 = roms\n")},
+  };
+}
+
+TEST(ShellProgramTest, TheUsersFilesAreLeftWholeAndTheMessagesSayWhatHappened) {
+  for (const UserFileCase& c : UserFileCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("Kelb.ROM", UnknownRom());
+    c.make(dir);
+    const auto before = FolderContents(dir);
+    const ProcessResult result = RunProcess(KELB_PROGRAM, c.arguments, dir.path());
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, 0);
+    if (!c.written.empty()) EXPECT_EQ(dir.Read("Kelb.cfg"), c.written);
+    else EXPECT_EQ(FolderContents(dir), before);
+  }
+}
+
+TEST(ShellProgramTest, TheWrittenFileStartsTheProgramAgainWithTheSameSettings) {
+  TempDir dir;
+  dir.Write("Kelb.ROM", UnknownRom());
+  dir.Write("Kelb.cfg", "InsertDisk1 = F5\nInsertDisk2 = F1\nInsertDisk1 = F2\nDrivePath1 = My Disk.img\n");
+  const std::string refused = std::string(kEngaged) + kUnknownRomRefused + QuitMessage("Kelb.cfg");
+  const std::string expected =
+      Replaced(Replaced(Replaced(Golden(), "InsertDisk1 = F1\n", "InsertDisk1 = F2\n"), "InsertDisk2 = F2\n",
+                        "InsertDisk2 = F1\n"),
+               "DrivePath1 = \n", "DrivePath1 = My Disk.img\n");
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    const ProcessResult result = RunProcess(KELB_PROGRAM, {}, dir.path());
+    EXPECT_EQ(result.err, refused);
+    EXPECT_EQ(dir.Read("Kelb.cfg"), expected);
+  }
+}
+
 constexpr uint16_t kIllegal = 0x4AFC;
 
 const char kRomLoaded[] =

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer and runs each for a bounded time on its saved
+# corpus (tests/fuzz/corpus/<target>); a crash, a failed check, a leak or a hang fails the run.
+# KELB_FUZZ_SECONDS sets the time for each target (default 30, at most 60).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$here/scripts/setup.sh"
+kelb_install_packages $kelb_packages $kelb_fuzz_packages
+jobs="$(kelb_jobs)"
+seconds="${KELB_FUZZ_SECONDS:-30}"
+[ "$seconds" -gt 60 ] && seconds=60
+
+build="$here/build-fuzz"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELB_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+cmake --build "$build" -j "$jobs"
+
+targets=(config monitor_command rom)
+for target in "${targets[@]}"; do
+  # New inputs go to a scratch folder: the saved corpus is only read.
+  scratch="$(mktemp -d)"
+  trap 'rm -rf "$scratch"' EXIT
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+           -artifact_prefix="$build/$target-")
+  # The loader's inputs must reach past 128 KB to try the image itself and one byte more.
+  [ "$target" = rom ] && options+=(-max_len=131080)
+  echo "fuzzing $target for $seconds s"
+  "$build/tests/fuzz/${target}_fuzz" "${options[@]}" "$scratch" "$here/tests/fuzz/corpus/$target"
+  rm -rf "$scratch"
+  trap - EXIT
+done
+echo "fuzz: ${#targets[@]} passed, 0 failed"
