@@ -1,7 +1,8 @@
-// The processor benchmark: the shared integer workload natively on the host and on each build's
-// processor through its real execution loop, with the median of several repetitions. Each
-// repetition times the native workload right before the emulated one, so that the ratio compares
-// runs made in the same state of the machine.
+// The processor benchmark: the project's integer workload (bench/workload.c) natively on the
+// host and on each build's processor through its real execution loop, with the median of several
+// repetitions. Each repetition times the native workload right before the emulated one, so that
+// the ratio compares runs made in the same state of the machine. A further workload, when the
+// build names one (KELB_EXTRA_WORKLOAD), runs after it in the same way.
 //
 //   kelb_benchmark [repetitions]
 #include <sys/resource.h>
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr unsigned kExpectedChecksum = 0x0cbfda50;
-
 struct Build {
   const char* name;
   const char* bench;
@@ -25,10 +24,30 @@ struct Build {
   const char* symbols;
 };
 
-const Build kBuilds[] = {
-    {"kelb881", KELB881_BENCH, WORKLOAD_68020_BIN, WORKLOAD_68020_SYM},
-    {"kelb020", KELB020_BENCH, WORKLOAD_68020_BIN, WORKLOAD_68020_SYM},
-    {"kelb000", KELB000_BENCH, WORKLOAD_68000_BIN, WORKLOAD_68000_SYM},
+struct Workload {
+  const char* title;
+  unsigned expected_checksum;  // what a correct processor computes at WORKLOAD_ROUNDS
+  // The project's workload computes the same checksum natively; another may not (one that
+  // sums the bytes of wider values sees the host's byte order).
+  bool native_agrees;
+  Build builds[3];
+};
+
+const Workload kWorkloads[] = {
+    {"bench/workload.c",
+     0xe63f0992,
+     true,
+     {{"kelb881", WORKLOAD_KELB881_BENCH, WORKLOAD_BIN_68020, WORKLOAD_SYM_68020},
+      {"kelb020", WORKLOAD_KELB020_BENCH, WORKLOAD_BIN_68020, WORKLOAD_SYM_68020},
+      {"kelb000", WORKLOAD_KELB000_BENCH, WORKLOAD_BIN_68000, WORKLOAD_SYM_68000}}},
+#ifdef EXTRA_WORKLOAD_SOURCE
+    {EXTRA_WORKLOAD_SOURCE,
+     EXTRA_WORKLOAD_CHECKSUM,
+     false,
+     {{"kelb881", EXTRA_WORKLOAD_KELB881_BENCH, EXTRA_WORKLOAD_BIN_68020, EXTRA_WORKLOAD_SYM_68020},
+      {"kelb020", EXTRA_WORKLOAD_KELB020_BENCH, EXTRA_WORKLOAD_BIN_68020, EXTRA_WORKLOAD_SYM_68020},
+      {"kelb000", EXTRA_WORKLOAD_KELB000_BENCH, EXTRA_WORKLOAD_BIN_68000, EXTRA_WORKLOAD_SYM_68000}}},
+#endif
 };
 
 double Median(std::vector<double> values) {
@@ -44,6 +63,7 @@ struct EmulatedResult {
   double native_seconds = 0;
   double ratio = 0;
   unsigned checksum = 0;
+  unsigned native_checksum = 0;
   long peak_kb = 0;
 };
 
@@ -64,14 +84,16 @@ EmulatedResult RunBuild(const Build& build, int repetitions) {
   FILE* output = fdopen(pipe_fds[0], "r");
   std::vector<double> times, native_times, ratios;
   unsigned long instructions = 0;
-  unsigned checksum = 0;
+  unsigned checksum = 0, native_checksum = 0;
   double seconds = 0, native = 0;
-  while (std::fscanf(output, "%lu %lf %x %lf", &instructions, &seconds, &checksum, &native) == 4) {
+  while (std::fscanf(output, "%lu %lf %x %lf %x", &instructions, &seconds, &checksum, &native,
+                     &native_checksum) == 5) {
     times.push_back(seconds);
     native_times.push_back(native);
     ratios.push_back(seconds / native);
     result.instructions = instructions;
     result.checksum = checksum;
+    result.native_checksum = native_checksum;
   }
   std::fclose(output);
   int status = 0;
@@ -85,26 +107,40 @@ EmulatedResult RunBuild(const Build& build, int repetitions) {
   return result;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::printf("workload: ROUNDS=400, median of %d runs\n\n", repetitions);
+// Prints one table; answers whether every build ran and computed the expected checksum.
+bool RunWorkload(const Workload& workload, int repetitions) {
+  std::printf("workload: %s, ROUNDS=%d, median of %d runs\n\n", workload.title, WORKLOAD_ROUNDS, repetitions);
   std::printf("%-8s %12s %9s %8s %10s %-9s %9s %8s %9s\n", "build", "instructions", "seconds", "MIPS",
               "checksum", "expected", "native s", "x native", "peak MB");
   bool all_ok = true;
-  for (const Build& build : kBuilds) {
+  for (const Build& build : workload.builds) {
     const EmulatedResult r = RunBuild(build, repetitions);
     if (!r.ok) {
       std::printf("%-8s failed to run\n", build.name);
       all_ok = false;
       continue;
     }
-    const bool expected = r.checksum == kExpectedChecksum;
+    const bool native_ok = !workload.native_agrees || r.native_checksum == r.checksum;
+    const bool expected = r.checksum == workload.expected_checksum && native_ok;
     all_ok = all_ok && expected;
     std::printf("%-8s %12lu %9.4f %8.1f   %08x %-9s %9.4f %8.1f %9.1f\n", build.name, r.instructions,
                 r.seconds, r.instructions / r.seconds / 1e6, r.checksum, expected ? "yes" : "NO", r.native_seconds,
                 r.ratio, r.peak_kb / 1024.0);
+    if (r.checksum != workload.expected_checksum)
+      std::printf("         a correct processor computes %08x\n", workload.expected_checksum);
+    if (!native_ok) std::printf("         the native copy computed %08x\n", r.native_checksum);
+  }
+  return all_ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  bool all_ok = true;
+  for (const Workload& workload : kWorkloads) {
+    if (&workload != kWorkloads) std::printf("\n");
+    all_ok = RunWorkload(workload, repetitions) && all_ok;
   }
   return all_ok ? 0 : 1;
 }

@@ -1,13 +1,14 @@
 // Runs a guest program on this build's processor through the real execution loop and reports,
-// for each repetition, the instructions executed, the seconds taken, the checksum and the
-// seconds the same workload takes natively, measured right before it so that both see the
-// machine in the same state:
+// for each repetition, the instructions executed, the seconds taken, the checksum, and the
+// seconds the same workload takes natively and the checksum it computes there, measured right
+// before it so that both see the machine in the same state:
 //
-//   <build>_processor_bench <program.bin> <program.sym> <repetitions>
+//   <build>_<workload>_bench <program.bin> <program.sym> <repetitions>
 //
 // The program is loaded at 0x1000 into 4 MB of flat guest RAM (mirrored over the whole address
 // space), starts at its _start symbol in supervisor mode and ends on a STOP; its checksum is the
-// long word at its `result` symbol.
+// long word at its `result` symbol. The time base and the VIA run as in the program, calibrated
+// to a tick every kInstructionsPerTick instructions.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,8 @@
 
 #include "cpu/instruction_clock.h"
 #include "cpu/m68k.h"
+#include "machine/time_base.h"
+#include "machine/via.h"
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
 #include "shell/lifecycle.h"
@@ -33,6 +36,9 @@ namespace {
 
 constexpr uint32_t kGuestRam = 4u << 20;
 constexpr uint32_t kOrigin = 0x1000;
+// About what this host runs in a tick's time (109.85 ms).
+constexpr uint64_t kInstructionsPerTick = 25'000'000;
+constexpr int kCalibrationHostTicks = 27;
 
 std::map<std::string, uint32_t> ReadSymbols(const char* path) {
   std::map<std::string, uint32_t> symbols;
@@ -58,6 +64,21 @@ void MapFlatRam() {
   SetOverlay(0);
 }
 
+// A calibration fed by hand: three groups of nine host ticks over as many ticks' worth of
+// instructions, then the instruction that ends it.
+void CalibrateTimeBase() {
+  ViaInit();
+  TimeBaseInit();
+  for (uint64_t left = kCalibrationHostTicks * kInstructionsPerTick; left > 0;)
+    left -= m68k_count_unexecuted_instructions(left);
+  for (int tick = 0; tick < kCalibrationHostTicks; ++tick) HostTimerTick();
+  InstructionTick();
+}
+
+// The final STOP waits only for the watcher: counting guest time there would add to the
+// instructions reported.
+uint64_t NoStoppedTime(int) { return 0; }
+
 void PrepareRun(const std::vector<uint8_t>& program, uint32_t start) {
   std::memset(RamBase, 0, kGuestRam);
   std::memcpy(RamBase + kOrigin, program.data(), program.size());
@@ -71,10 +92,9 @@ void PrepareRun(const std::vector<uint8_t>& program, uint32_t start) {
 
 // The execution loop runs until a break request; a watcher ends the run once the guest has
 // stopped, as a hot key would.
-double NativeRun() {
-  static volatile unsigned sink;
+double NativeRun(unsigned& checksum) {
   const auto begin = std::chrono::steady_clock::now();
-  sink = sink + run_workload();
+  checksum = run_workload();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
@@ -111,14 +131,22 @@ int main(int argc, char** argv) {
   InstallLayerHooks();
   MapFlatRam();
   m68k_build_handler_table();
+  CalibrateTimeBase();
+  if (TimeBaseCalibrated != 1 || InstructionsPerTick != kInstructionsPerTick) {
+    std::fputs("processor_bench: the time base did not calibrate\n", stderr);
+    return 2;
+  }
+  m68k_hooks.stopped_time = NoStoppedTime;
   DebuggerFlag = 1;
   for (int run = 0; run < repetitions; ++run) {
-    const double native = NativeRun();
+    unsigned native_checksum = 0;
+    const double native = NativeRun(native_checksum);
     PrepareRun(program, symbols["_start"]);
     const uint64_t counted_before = m68k_instructions_counted();
     const double seconds = TimedRun();
     const uint32_t instructions = static_cast<uint32_t>(m68k_instructions_counted() - counted_before);
-    std::printf("%u %.6f %08x %.6f\n", instructions, seconds, ReadLong(symbols["result"]), native);
+    std::printf("%u %.6f %08x %.6f %08x\n", instructions, seconds, ReadLong(symbols["result"]), native,
+                native_checksum);
     std::fflush(stdout);
   }
   return 0;

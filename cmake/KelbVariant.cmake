@@ -27,6 +27,9 @@ function(kelb_add_variant name)
     VERBATIM)
 
   add_library(${name}_core STATIC ${KELB_CORE_SOURCES} ${generated})
+  if(V_FPU_68881)
+    target_sources(${name}_core PRIVATE ${KELB_FPU_SOURCES})
+  endif()
   # The execution loop's common path (some 50 bytes) starts on a 64-byte line, so that the
   # front end fetches each step from one line: across two, the whole emulator runs some 12%
   # slower.

@@ -8,6 +8,7 @@
 #include "cpu/disassembler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -258,6 +259,25 @@ struct Listing {
   uint32_t target;
 };
 
+#if KELB_FPU_68881
+// Bytes of a floating-point instruction that its definition does not describe, counted from
+// where the definition's operands end: the FDBcc displacement, the FTRAPcc operand (and the
+// condition word of the form without one), and an immediate of another length than the long the
+// listing reads for it. Stepping over them starts the next line at the next instruction.
+int32_t UnlistedFloatingPointBytes(uint32_t opcode, uint32_t command) {
+  if ((opcode & 0xFFF8) == 0xF248) return 2;
+  if (opcode >= 0xF27A && opcode <= 0xF27C) return 2;
+  if (opcode != 0xF23C) return 0;  // only FPP #imm takes an immediate of its own size
+  // Operand sizes by source format: L, S, X, P, W, D, B (in its word), P.
+  static constexpr int32_t kImmediateBytes[8] = {4, 4, 12, 12, 2, 8, 2, 12};
+  switch (command >> 13) {
+    case 2: return kImmediateBytes[(command >> 10) & 7] - 4;
+    case 4: return 4 * std::popcount((command >> 10) & 7u) - 4;  // one long per control register
+    default: return 0;
+  }
+}
+#endif
+
 void ListOneInstruction(Listing& listing) {
   Cursor& cursor = listing.cursor;
   std::printf("%08lx: ", Hex32(cursor.address));
@@ -265,6 +285,9 @@ void ListOneInstruction(Listing& listing) {
     std::printf("%04x ", static_cast<unsigned>(PeekWord(cursor.address + 2 * i) & 0xFFFF));
 
   const uint32_t opcode = cursor.Word();
+#if KELB_FPU_68881
+  const uint32_t command = PeekWord(cursor.address) & 0xFFFF;
+#endif
   const m68k_opcode_info& info = ListedRecord(opcode);
   const bool conditional = PrintMnemonic(info);
   std::printf("%s", kSizeTexts[info.operand_size]);
@@ -281,6 +304,10 @@ void ListOneInstruction(Listing& listing) {
                                   PrintOperandAt(info.dest_reg, info.dest_mode, info.operand_size, cursor, nullptr));
   }
 
+#if KELB_FPU_68881
+  if (info.mnemonic_id != 0 && (opcode & 0xF000) == 0xF000)
+    cursor.address += static_cast<uint32_t>(UnlistedFloatingPointBytes(opcode, command));
+#endif
   if (conditional)
     std::printf(" == %08lx (%s)", Hex32(listing.target), m68k_test_condition(info.condition_code) ? "TRUE" : "FALSE");
   else if ((opcode & 0xFF00) == 0x6100)

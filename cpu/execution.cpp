@@ -18,8 +18,15 @@ enum class StepKind { kRun, kSingle };
 
 bool flag_set(uint32_t bit) { return (m68k_special_flags() & bit) != 0; }
 
+// Guest time goes on in the wait as the time base counts it, so that a guest that sleeps until its
+// next tick or VIA timer wakes; an event that enters an interrupt ends the wait.
+void pass_stopped_time(int first_pass) {
+  for (uint64_t count = m68k_hooks.stopped_time(first_pass); count > 0 && flag_set(m68k_sf_stopped);)
+    count -= m68k_count_unexecuted_instructions(count);
+}
+
 void wait_while_stopped(StepKind kind) {
-  while (flag_set(m68k_sf_stopped)) {
+  for (int first_pass = 1; flag_set(m68k_sf_stopped); first_pass = 0) {
     if (kind == StepKind::kRun) m68k_hooks.run_host_work();
     if (flag_set(m68k_sf_irq_soon | m68k_sf_irq_now)) m68k_clear_special_flags(m68k_sf_irq_soon | m68k_sf_irq_now);
     if (flag_set(m68k_sf_leave)) {
@@ -27,6 +34,8 @@ void wait_while_stopped(StepKind kind) {
       m68k_clear_special_flags(m68k_sf_stopped);
       break;
     }
+    // The trap bridge's single steps count no time.
+    if (kind == StepKind::kRun && flag_set(m68k_sf_stopped)) pass_stopped_time(first_pass);
     if (flag_set(m68k_sf_stopped)) m68k_hooks.idle();
   }
 }

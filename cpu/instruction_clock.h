@@ -33,3 +33,17 @@ inline void InstructionTick() {
   if (--m68k_instruction_clock.countdown == 0) [[unlikely]]
     m68k_instruction_clock.event();
 }
+
+// Counts up to `count` instructions that are not executed (guest time in the STOP wait) as
+// InstructionTick would, stopping right after the next event has run; gives how many it counted.
+inline uint64_t m68k_count_unexecuted_instructions(uint64_t count) {
+  M68kInstructionClock& clock = m68k_instruction_clock;
+  if (count < static_cast<uint64_t>(clock.countdown)) {
+    clock.countdown -= static_cast<int32_t>(count);
+    return count;
+  }
+  const uint64_t counted = static_cast<uint64_t>(clock.countdown);
+  clock.countdown = 1;
+  InstructionTick();
+  return counted;
+}

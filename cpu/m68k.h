@@ -216,6 +216,9 @@ struct M68kHooks {
   void (*reset_devices)();    // every machine reset and the RESET instruction
   void (*run_host_work)();    // work recorded by asynchronous handlers, between two instructions
   void (*idle)();             // between two passes of the STOP wait
+  // The instructions of guest time that a pass of the STOP wait stands for (first_pass 1 at
+  // the start of a wait); the wait counts them on the instruction clock.
+  uint64_t (*stopped_time)(int first_pass);
   int (*a_line_trap)();       // 1 when it has served the A-line word at the PC
   int (*illegal_word)();      // 1 when it has served the illegal word at the PC
   void (*restore_console)();  // before the illegal-instruction end prints its message

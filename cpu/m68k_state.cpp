@@ -16,13 +16,15 @@ namespace {
 
 void NoDeviceWork() {}
 int NothingServed() { return 0; }
+uint64_t NoStoppedTime(int) { return 0; }
 
 // Without a time base the clock only counts.
 void NoTimeBaseEvent() { m68k_set_instruction_countdown(std::numeric_limits<int32_t>::max()); }
 
 }  // namespace
 
-M68kHooks m68k_hooks = {NoDeviceWork, NoDeviceWork, NoDeviceWork, NothingServed, NothingServed, NoDeviceWork};
+M68kHooks m68k_hooks = {NoDeviceWork,  NoDeviceWork,  NoDeviceWork, NoStoppedTime,
+                        NothingServed, NothingServed, NoDeviceWork};
 
 M68kInstructionClock m68k_instruction_clock = {std::numeric_limits<int32_t>::max(),
                                                std::numeric_limits<int32_t>::max(), 0, NoTimeBaseEvent};

@@ -15,8 +15,6 @@
 #include "host/host.h"
 #include "host/keyboard_interrupt.h"
 #include "host/pc.h"
-#include "machine/devices.h"
-#include "machine/time_base.h"
 
 std::atomic<uint32_t> ConsoleRestored;
 std::atomic<uint32_t> FatalSignalEntered;
@@ -145,16 +143,11 @@ void SetSignalAction(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
-void StopActiveTimer() {
-  if (TimeBaseCalibrated.load() == 1) RemoveTimerInterrupt();
-  else StopIntervalTimer();
-}
-
 // What every end takes back of the host without calling on the window system: hooks, timers,
 // the display mode.
 void RestorePcState() {
   RemoveMouseHandler();
-  StopActiveTimer();
+  StopActiveHostTimer();
   RemoveKeyboardHandler();
   PcStopInputTimer();
   PcSetVideoMode(static_cast<uint8_t>(SavedVideoMode));
@@ -184,10 +177,6 @@ void HostSetUpFailure(const char* message) {
   std::raise(SIGUSR1);
   std::_Exit(1);  // not reached: the signal's handler takes the fatal end
 }
-
-void ResetHost() {}
-
-void RecalibrateAndRestart() { RestartMachine(); }
 
 void KeepConfigForFatalEnd() {
   if (!FatalEndConfig) return;
@@ -226,7 +215,7 @@ void FatalExit(const char* text) {
   WriteText(STDERR_FILENO, text);
   WriteText(STDERR_FILENO, "\n");
   RemoveMouseHandler();
-  StopActiveTimer();
+  StopActiveHostTimer();
   PcStopInputTimer();  // before its signal's default action could end the process
   RestoreDefaultSignals();
   SaveConfigAtFatalEnd();

@@ -78,8 +78,20 @@ struct PcMouseEvent;
 void MouseCallback(const PcMouseEvent& event);  // the mouse driver's event routine
 
 // The host timers: the interval timer whose ticks calibrate the time base, and the 60 Hz timer
-// that only keeps the time of day once calibration has ended.
+// that only keeps the time of day once calibration has ended. TimeBaseCalibrated says which one
+// runs; the ends of the program stop that one.
 int StartIntervalTimer();
-void StopIntervalTimer();
+void StopIntervalTimer();  // also drops the host ticks not yet performed
+void TimerSignalHandler(int signal);
 int InstallTimerInterrupt();
 void RemoveTimerInterrupt();
+void TimerInterrupt(int signal);
+void StopActiveHostTimer();
+// The 60 Hz timer's bookkeeping: its input clocks not yet making a BIOS tick, and the BIOS tick
+// count it keeps meanwhile, which its removal writes back to this host's time of day.
+extern std::atomic<uint32_t> PitAccumulator;
+extern std::atomic<uint32_t> PrivateBiosTicks;
+extern uint32_t BiosTickCount;
+// Host ticks that came while the processor was held at the monitor's prompt: dropped before it
+// runs again, so that they do not count toward a calibration.
+void DiscardHeldHostTicks();

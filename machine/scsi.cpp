@@ -1,4 +1,4 @@
-// Until the SCSI area model is built its registers read 0 and ignore writes.
+// The SCSI area: no controller answers; every register reads 0 and ignores writes.
 #include "machine/scsi.h"
 
 int ScsiInit() { return 0; }

@@ -1,4 +1,4 @@
-// The SCSI area register model as the memory map reaches it.
+// The SCSI area as the memory map reaches it: there is no controller behind it.
 #pragma once
 
 #include <cstdint>

@@ -1,16 +1,55 @@
 // The time base: guest time counted in executed instructions (the processor core's instruction
-// clock, cpu/instruction_clock.h, counts them).
+// clock, cpu/instruction_clock.h, counts them). It steps the VIA every fourth instruction and
+// makes the ticks: from the host's interval timer while it calibrates, from the instruction count
+// once it knows how many instructions the host runs in a tick's time.
+//
+// The clock's countdown is kept at the distance to the next instruction at which anything can be
+// seen to happen (a VIA step that can interrupt, a tick, the end of calibration, the mouse hold);
+// everything between two such instructions is counted when it is needed.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-extern uint32_t InstructionsSinceTick;
-extern uint32_t InstructionsPerTick;
-extern std::atomic<uint32_t> TimeBaseCalibrated;
+extern uint32_t InstructionsPerTick;  // at least 1; kept through resets until the next calibration
+extern std::atomic<uint32_t> TimeBaseCalibrated;  // 0 host ticks, 1 instruction-driven ticks
+extern int32_t TickCount;                          // every tick since program start
+extern int32_t CalibrationGroups;                  // groups of nine host ticks since the reset
+extern int32_t TickInGroup;                        // 0 to 8
 
 int TimeBaseInit();
 void TimeBaseReset();
 
 // One host tick of the calibration phase.
 void HostTimerTick();
+
+// Instructions since the last instruction-driven tick; while calibrating, since the reset.
+uint32_t InstructionsSinceTick();
+
+// The VIA's clock: the steps due as of the current instruction, and the call the VIA makes when
+// its next interrupting step may have come closer.
+uint64_t TimeBaseViaSteps();
+void TimeBaseScheduleChanged();
+
+// With SkipMemoryTest the guest's mouse button is held at start; the VIA's port B read of the
+// button line applies the hold again, so that it wins over the host mouse.
+void ReapplyMouseButtonHold();
+
+// One pass of the STOP wait (first_pass 1 at the start of a wait): the instructions of guest time
+// that have passed since the last pass, at the calibrated rate in the host's time; 0 while
+// calibrating, when the wait counts no time.
+uint64_t TimeBaseStoppedTime(int first_pass);
+
+// What the time base calls in other modules. A test may put its own operations in place and
+// bring these back with RestoreTimeBaseCalls.
+struct TimeBaseCalls {
+  void (*stop_interval_timer)();
+  int (*install_timer_interrupt)();
+  void (*mouse_set_guest_position)();
+  void (*copy_screen_to_vga)();
+  void (*interrupt_source)(uint32_t source);
+  void (*post_disk_insert_events)();
+  void (*rtc_tick_second)();
+};
+extern TimeBaseCalls TimeBaseOut;
+void RestoreTimeBaseCalls();

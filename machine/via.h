@@ -1,7 +1,26 @@
 // The VIA 6522 register model as the memory map reaches it, and its steps and interrupt inputs.
+//
+// The VIA steps once every fourth instruction (the time base keeps that clock). Its state is
+// brought up to date lazily: between two steps that can interrupt, the timers and the shift delay
+// only count, so the model keeps the step it was last brought to and, on the next access, counts
+// the steps since then at once. The time base is told the step at which the next interrupting
+// step falls (ViaNextEventStep) and runs that step itself (ViaStep).
 #pragma once
 
 #include <cstdint>
+
+struct ViaRegisters {
+  uint8_t orb, ora;  // output registers; a read also stores the gathered inputs here
+  uint8_t ddrb, ddra;
+  uint16_t t1_counter, t1_latch, t2_counter;
+  uint8_t sr, acr, pcr;
+  uint8_t ifr;  // bit 7 is set only together with an enabled flag, and cleared by IFR writes
+  uint8_t ier;  // bit 7 is never stored
+  uint8_t Timer1Running, Timer2Running;
+  uint8_t ShiftArmed;    // the next access to SR performs one keyboard transfer
+  uint8_t ShiftPending;  // a transfer's completion interrupt is still to come
+  int32_t ShiftDelay;    // steps until the transfer completes; saturates far below zero
+};
 
 int ViaInit();
 void ViaReset();
@@ -13,8 +32,18 @@ void ViaWriteByte(uint32_t offset, uint32_t value);
 void ViaWriteWord(uint32_t offset, uint32_t value);
 void ViaWriteLong(uint32_t offset, uint32_t value);
 
-// One step of the shift completion and the timers (every fourth instruction).
+// The step that falls on the current instruction: the steps before it are counted, then this one
+// runs with its interrupt checks.
 void ViaStep();
 // Flags an interrupt source (0 timer 1, 1 timer 2, 2 CB1, 3 CB2, 4 SR, 5 CA1, 6 CA2) and checks
 // acceptance.
 void ViaRaiseInterrupt(uint32_t source);
+
+// Counts the steps due since the model was last brought up to date.
+void ViaCatchUp();
+// The number (in the time base's count of steps) of the next step that can interrupt or change a
+// flag, after catching up; kViaNoEvent when none is coming.
+constexpr uint64_t kViaNoEvent = ~uint64_t{0};
+uint64_t ViaNextEventStep();
+// The state as of now, for tests and inspection; reading it changes nothing of the VIA.
+const ViaRegisters& ViaState();

@@ -4,12 +4,34 @@
 
 #include <cstdint>
 
+// One port bit: its input operation (used while the bit is an input) and its output operation
+// (while it is an output), in the module of the device wired to it; line values are 0 or 1.
+struct ViaLine {
+  uint8_t (*get)();
+  void (*set)(uint8_t value);
+};
+
+// The lines by bit number. A test may put its own operations in place and bring the wiring back
+// with RestoreViaWiring.
+extern ViaLine ViaPortALines[8];
+extern ViaLine ViaPortBLines[8];
+// The keyboard behind the shift register: the byte it presents, and a command byte for it.
+struct ViaKeyboardLink {
+  uint8_t (*shift_in)();
+  void (*shift_out)(uint8_t byte);
+};
+extern ViaKeyboardLink ViaKeyboard;
+void RestoreViaWiring();
+
+// Both visit the bits from 7 down to 0, one operation per bit of the right direction.
 uint8_t ViaGatherPortA(uint8_t ddr);
 uint8_t ViaGatherPortB(uint8_t ddr);
 void ViaDistributePortA(uint8_t ddr, uint8_t value);
 void ViaDistributePortB(uint8_t ddr, uint8_t value);
 uint8_t ViaShiftInFromKeyboard();
 void ViaShiftOutToKeyboard(uint8_t byte);
+// The time base's inputs: 5 (CA1, vertical blanking) and 6 (CA2, one second); other sources 0 to
+// 6 are passed on too, any other number does nothing.
 void ViaInterruptSource(uint32_t source);
 
 extern uint8_t SoundBufferSelect;

@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "host/recorded_work.h"
 #include "machine/devices.h"
+#include "machine/time_base.h"
 #include "memory/io_decoder.h"
 #include "memory/memory.h"
 #include "shell/command_line.h"
@@ -85,7 +86,8 @@ void InstallLayerHooks() {
   BankTablesChanged = m68k_remap_program_counter;
   InterruptAcknowledge = m68k_acknowledge_interrupt;
   InstallDeviceRegisters();
-  m68k_hooks = {ResetAllDevices, RunPendingHostWork, HostIdle, ALineTrapHook, IllegalWordHook, RestoreConsole};
+  m68k_hooks = {ResetAllDevices, RunPendingHostWork, HostIdle,      TimeBaseStoppedTime,
+                ALineTrapHook,   IllegalWordHook,    RestoreConsole};
   FatalEndConfig = PrepareConfigForFatalEnd;
 }
 

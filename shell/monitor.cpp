@@ -125,6 +125,9 @@ bool CommandGo(const MonitorLine& line) {
   EnterGraphicsMode();
   m68k_clear_special_flags(m68k_sf_leave);
   m68k_quit_request = 0;
+  // Held at the prompt, the guest saw no time pass: a calibration that "R" started counts only
+  // the host ticks that come while it runs.
+  DiscardHeldHostTicks();
   if (m68k_go(1) == M68kStop::kEndProgram) NormalEnd();
   // Back to the console: the break handler leaves graphics mode and sets the break request,
   // which the next "g" clears.
@@ -256,9 +259,13 @@ void DebuggerLoop() {
   std::fflush(stdout);
 }
 
+// A break from the console can come while the guest runs in its window: the quit request makes
+// it stop into the monitor when the monitor is wanted (otherwise the break ends the program),
+// rather than run on with the window's keyboard unhooked.
 void DebuggerBreak(int) {
   LeaveGraphicsMode();
   DumpAbort = 1;
+  m68k_quit_request = 1;
   m68k_set_special_flags(m68k_sf_leave);
   std::signal(SIGINT, DebuggerBreak);
 }

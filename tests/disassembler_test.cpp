@@ -137,6 +137,26 @@ const LineCase kLineCases[] = {
 #if KELB_FPU_68881
     {"floating-point branch shows condition T", {0xF281, 0x0010}, nullptr,
      "FBT .L #$00000001,#$0010 == 00001012 (TRUE)", 4},
+    {"floating-point long branch", {0xF2CE, 0x0000, 0x0100}, nullptr,
+     "FBT .L #$0000000e,#$00000100 == 00001102 (TRUE)", 6},
+    {"floating-point operation", {0xF200, 0x0422}, nullptr, "FPP.L #$0422,D0", 4},
+    {"floating-point operation on memory", {0xF22A, 0x5422, 0x0010}, [](CpuBench& b) { b.A(2) = 0x2000; },
+     "FPP.L #$5422,(A2,$0010) == $00002010", 6},
+    {"floating-point set on condition", {0xF241, 0x0001}, nullptr, "FST .L #$0001,D1 == 00001004 (TRUE)", 4},
+    // The lines step over the words the definitions leave out, so the next line starts right.
+    {"floating-point trap with a word", {0xF27A, 0x0001, 0x1234}, nullptr, "FTRAPT .L #$0001 == 00001003 (TRUE)", 6},
+    {"floating-point trap with a long", {0xF27B, 0x0001, 0x1234, 0x5678}, nullptr,
+     "FTRAPT .L #$00011234 == 00012236 (TRUE)", 8},
+    {"floating-point trap without an operand", {0xF27C, 0x0001}, nullptr, "FTRAPT .L  == 00000000 (TRUE)", 4},
+    {"floating-point decrement and branch", {0xF249, 0x0001, 0xFFFC}, nullptr,
+     "FDBT .L #$0001,D1 == 00001004 (TRUE)", 6},
+    {"floating-point extended immediate", {0xF23C, 0x4800, 0x3FFF, 0x8000, 0x0000, 0x0000, 0x0000}, nullptr,
+     "FPP.L #$4800,#$3fff8000", 16},
+    {"floating-point word immediate", {0xF23C, 0x5000, 0x1234}, nullptr, "FPP.L #$5000,#$12340000", 6},
+    {"floating-point byte immediate", {0xF23C, 0x5800, 0x0012}, nullptr, "FPP.L #$5800,#$00120000", 6},
+    {"control registers from immediates", {0xF23C, 0x9C00, 1, 2, 3, 4, 5, 6}, nullptr, "FPP.L #$9c00,#$00010002", 16},
+    {"floating-point state save", {0xF327}, nullptr, "FSAVE.L -(A7)", 2},
+    {"floating-point state restore", {0xF35F}, nullptr, "FRESTORE.L (A7)+", 2},
 #endif
 };
 

@@ -41,10 +41,6 @@ std::set<uint32_t> MnemonicsWithHandlers() {
   return ids;
 }
 
-// The floating-point families, which the 68881 emulation will supply.
-const std::set<uint32_t> kFloatingPointFamilies = {MN_FPP,   MN_FDBcc, MN_FScc,    MN_FTRAPcc,
-                                                   MN_FBcc,  MN_FSAVE, MN_FRESTORE};
-
 TEST(HandlerFamiliesTest, ListsTheFamiliesStillToBeWritten) {
   const std::set<uint32_t> ids = MnemonicsWithHandlers();
   std::string remaining;
@@ -57,10 +53,8 @@ TEST(HandlerFamiliesTest, ListsTheFamiliesStillToBeWritten) {
   }
   std::printf("[ families ] %s: %zu with handlers, %zu remaining:%s\n", KELB_VARIANT, ids.size(),
               remaining_ids.size(), remaining.c_str());
-  // Every integer family is written; only the floating-point ones remain, in the build that has them.
-  std::set<uint32_t> expected;
-  if (KELB_FPU_68881) expected = kFloatingPointFamilies;
-  EXPECT_EQ(remaining_ids, expected);
+  // Every family is written, the floating-point ones included in the build that has them.
+  EXPECT_EQ(remaining_ids, std::set<uint32_t>{});
 }
 
 // How many handlers each group of instruction families has in this build.

@@ -64,7 +64,7 @@ void Stroke(uint16_t usage) {
   Release(usage);
 }
 
-class KeyboardTest : public testing::Test {
+class HostKeyboardTest : public testing::Test {
  protected:
   void SetUp() override {
     saved_config_ = Config;
@@ -96,7 +96,7 @@ class KeyboardTest : public testing::Test {
 
 // ---- What the window's keys send -------------------------------------------------------------
 
-TEST(ScanCodesTest, TheBytesOfEachKindOfKey) {
+TEST(HostScanCodesTest, TheBytesOfEachKindOfKey) {
   struct Case {
     const char* name;
     uint16_t usage;
@@ -166,7 +166,7 @@ uint32_t Message(uint8_t key_code, char character) {
   return static_cast<uint32_t>(key_code) << 8 | static_cast<uint8_t>(character);
 }
 
-TEST_F(KeyboardTest, EveryCharacterKeyTypesWhatItsCapSays) {
+TEST_F(HostKeyboardTest, EveryCharacterKeyTypesWhatItsCapSays) {
   for (const CharacterKey& k : kCharacterKeys) {
     SCOPED_TRACE(testing::Message() << "usage 0x" << std::hex << k.usage);
     Stroke(k.usage);
@@ -180,14 +180,14 @@ TEST_F(KeyboardTest, EveryCharacterKeyTypesWhatItsCapSays) {
   }
 }
 
-TEST_F(KeyboardTest, EveryEntryCarriesASevenBitKeyCode) {
+TEST_F(HostKeyboardTest, EveryEntryCarriesASevenBitKeyCode) {
   for (uint32_t code = 0; code < 128; ++code) {
     if (KeyMap[code] > kKeyMapLastEvent) continue;
     EXPECT_LT(KeyMap[code] >> 8, 0x80u) << code;
   }
 }
 
-TEST_F(KeyboardTest, KeysWithoutACharacterPostNothing) {
+TEST_F(HostKeyboardTest, KeysWithoutACharacterPostNothing) {
   // Esc, the function keys, Print Screen, Scroll Lock, Pause, the editing block, Num Lock, the
   // key that non-US keyboards have beside left Shift, the menu key and the Windows keys; and the
   // modifiers themselves.
@@ -201,7 +201,7 @@ TEST_F(KeyboardTest, KeysWithoutACharacterPostNothing) {
   }
 }
 
-TEST_F(KeyboardTest, KeysWithoutAnEntryKeepNoState) {
+TEST_F(HostKeyboardTest, KeysWithoutAnEntryKeepNoState) {
   Press(kUsbHome);
   Press(kUsbF1);
   EXPECT_EQ(KeyState[0x66], 0u);  // Home
@@ -217,7 +217,7 @@ TEST_F(KeyboardTest, KeysWithoutAnEntryKeepNoState) {
 
 // ---- The state machine ---------------------------------------------------------------------
 
-TEST_F(KeyboardTest, PrefixesAndTheirSequences) {
+TEST_F(HostKeyboardTest, PrefixesAndTheirSequences) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -242,7 +242,7 @@ TEST_F(KeyboardTest, PrefixesAndTheirSequences) {
   }
 }
 
-TEST_F(KeyboardTest, CapsLockTogglesOncePerStroke) {
+TEST_F(HostKeyboardTest, CapsLockTogglesOncePerStroke) {
   Press(kUsbCapsLock);
   EXPECT_EQ(KeyState[0x3A], 1u);  // on
   Key(kUsbCapsLock, KeyTransition::kRepeat);
@@ -261,7 +261,7 @@ TEST_F(KeyboardTest, CapsLockTogglesOncePerStroke) {
   EXPECT_EQ(TakeEvents(), (std::vector<Event>{{kDown, 0x0061, 0}, {kUp, 0x0061, 0}, {kDown, 0x1231, 0}, {kUp, 0x1231, 0}}));
 }
 
-TEST_F(KeyboardTest, CapsLockAndShiftTogether) {
+TEST_F(HostKeyboardTest, CapsLockAndShiftTogether) {
   Stroke(kUsbCapsLock);
   Press(kUsbRightShift);
   Stroke(kUsbA);
@@ -270,14 +270,14 @@ TEST_F(KeyboardTest, CapsLockAndShiftTogether) {
                                               {kDown, 0x1221, 0x0600}, {kUp, 0x1221, 0x0600}}));
 }
 
-TEST_F(KeyboardTest, AReleaseWhileShiftIsHeldCarriesTheShiftedCharacter) {
+TEST_F(HostKeyboardTest, AReleaseWhileShiftIsHeldCarriesTheShiftedCharacter) {
   Press(kUsb8);
   Press(kUsbLeftShift);
   Release(kUsb8);
   EXPECT_EQ(TakeEvents(), (std::vector<Event>{{kDown, 0x1C38, 0}, {kUp, 0x1C2A, 0x0200}}));
 }
 
-TEST_F(KeyboardTest, TheKeypadPostsWhatTheMainKeysDo) {
+TEST_F(HostKeyboardTest, TheKeypadPostsWhatTheMainKeysDo) {
   Stroke(kUsbKeypad7);
   Press(kUsbLeftShift);
   Stroke(kUsbKeypad8);
@@ -285,7 +285,7 @@ TEST_F(KeyboardTest, TheKeypadPostsWhatTheMainKeysDo) {
                                               {kDown, 0x1C2A, 0x0200}, {kUp, 0x1C2A, 0x0200}}));
 }
 
-TEST_F(KeyboardTest, InstallingClearsTheKeyStates) {
+TEST_F(HostKeyboardTest, InstallingClearsTheKeyStates) {
   Press(kUsbLeftShift);
   Stroke(kUsbCapsLock);
   RemoveKeyboardHandler();
@@ -294,7 +294,7 @@ TEST_F(KeyboardTest, InstallingClearsTheKeyStates) {
   EXPECT_EQ(TakeEvents(), (std::vector<Event>{{kDown, 0x067A, 0}, {kUp, 0x067A, 0}}));
 }
 
-TEST_F(KeyboardTest, WithoutTheHandlerKeysGoNowhere) {
+TEST_F(HostKeyboardTest, WithoutTheHandlerKeysGoNowhere) {
   RemoveKeyboardHandler();
   EXPECT_EQ(KeyboardHooked.load(), 0u);
   Stroke(kUsbA);
@@ -310,7 +310,7 @@ TEST_F(KeyboardTest, WithoutTheHandlerKeysGoNowhere) {
 
 // ---- Modifiers -------------------------------------------------------------------------------
 
-TEST_F(KeyboardTest, CommandAndOptionFollowTheirChoices) {
+TEST_F(HostKeyboardTest, CommandAndOptionFollowTheirChoices) {
   struct Case {
     uint16_t command_key, option_key;
     uint16_t held;
@@ -352,7 +352,7 @@ RunControl CurrentRunControl() {
           DebuggerFlag.load(), m68k_quit_request.load(), DriveToMount.load(), ResetRequested.load()};
 }
 
-TEST_F(KeyboardTest, HotKeys) {
+TEST_F(HostKeyboardTest, HotKeys) {
   struct Case {
     const char* name;
     uint16_t usage;
@@ -387,7 +387,7 @@ TEST_F(KeyboardTest, HotKeys) {
   }
 }
 
-TEST_F(KeyboardTest, TheResetKeyRestartsOncePerPress) {
+TEST_F(HostKeyboardTest, TheResetKeyRestartsOncePerPress) {
   const KeyTransition strokes[] = {KeyTransition::kPress, KeyTransition::kRepeat, KeyTransition::kRepeat,
                                    KeyTransition::kRelease, KeyTransition::kPress, KeyTransition::kRelease};
   const uint32_t requested[] = {1, 0, 0, 0, 1, 0};
@@ -405,7 +405,7 @@ TEST_F(KeyboardTest, TheResetKeyRestartsOncePerPress) {
   EXPECT_EQ(ResetRequested.load(), 1u);
 }
 
-TEST_F(KeyboardTest, HotKeysFollowTheConfiguration) {
+TEST_F(HostKeyboardTest, HotKeysFollowTheConfiguration) {
   Config.Debugger = 0x3C;     // F2
   Config.InsertDisk2 = 0x43;  // F9
   TimeBaseCalibrated = 1;
@@ -419,7 +419,7 @@ TEST_F(KeyboardTest, HotKeysFollowTheConfiguration) {
 
 // ---- The queue -----------------------------------------------------------------------------
 
-TEST_F(KeyboardTest, AFullQueueKeepsTheOldestAndDropsTheNewest) {
+TEST_F(HostKeyboardTest, AFullQueueKeepsTheOldestAndDropsTheNewest) {
   const uint16_t letters = 26;
   for (int round = 0; round < 3; ++round)
     for (uint16_t i = 0; i < letters; ++i) Stroke(static_cast<uint16_t>(kUsbA + i));

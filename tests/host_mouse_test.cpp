@@ -6,7 +6,7 @@
 
 namespace {
 
-class MouseTest : public testing::Test {
+class HostMouseTest : public testing::Test {
  protected:
   void TearDown() override { RemoveMouseHandler(); }
 };
@@ -21,7 +21,7 @@ void PrintTo(const Words& w, std::ostream* os) { *os << "{" << w.x << ", " << w.
 
 Words Current() { return {HostMouseX.load(), HostMouseY.load(), HostMouseButtons.load()}; }
 
-TEST_F(MouseTest, TheEventRoutineKeepsTheDriversPositionAndButtons) {
+TEST_F(HostMouseTest, TheEventRoutineKeepsTheDriversPositionAndButtons) {
   HostMouseX = 5, HostMouseY = 6, HostMouseButtons = 7;
   EXPECT_EQ(InstallMouseHandler(), 1);
   EXPECT_EQ(MouseHooked.load(), 1u);
@@ -46,7 +46,7 @@ TEST_F(MouseTest, TheEventRoutineKeepsTheDriversPositionAndButtons) {
   EXPECT_EQ(Current(), (Words{-1, -32768, 1}));
 }
 
-TEST_F(MouseTest, RemovedTheWordsKeepTheirLastValues) {
+TEST_F(HostMouseTest, RemovedTheWordsKeepTheirLastValues) {
   InstallMouseHandler();
   PcMouseReport(kPcMouseMoved, 2, 30, 40);
   RemoveMouseHandler();
@@ -63,7 +63,7 @@ void InstallWithoutADriver() {
   InstallMouseHandler();
 }
 
-TEST(MouseDeathTest, NoMouseDriverEndsTheProgramAfterItsMessage) {
+TEST(HostMouseDeathTest, NoMouseDriverEndsTheProgramAfterItsMessage) {
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(InstallWithoutADriver(), testing::ExitedWithCode(1),
               "^Kelb: ExceptionHandler\\(\\) - engaged\\.\n"

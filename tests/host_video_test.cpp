@@ -21,7 +21,7 @@ int DisplayPixel(uint32_t x, uint32_t y) { return (PcVideoMemory[y * 80 + x / 8]
 
 uint8_t Sentinel(uint32_t offset) { return static_cast<uint8_t>(offset * 7 + 3); }
 
-class VideoTest : public testing::Test {
+class HostVideoTest : public testing::Test {
  protected:
   void TearDown() override {
     LeaveGraphicsMode();
@@ -46,7 +46,7 @@ void ExpectShownCentred(const uint8_t* screen) {
     ASSERT_EQ(PcVideoMemory[offset], Sentinel(offset)) << offset;
 }
 
-TEST_F(VideoTest, TheCopyShowsThePageInForceAtEveryRamSize) {
+TEST_F(HostVideoTest, TheCopyShowsThePageInForceAtEveryRamSize) {
   for (uint32_t megabytes : {1u, 2u, 4u}) {
     MacMemory memory(megabytes << 20);
     uint8_t* main = memory.ram() + RamSize - 0x5900;
@@ -65,7 +65,7 @@ TEST_F(VideoTest, TheCopyShowsThePageInForceAtEveryRamSize) {
   }
 }
 
-TEST_F(VideoTest, AWhiteGuestScreenIsAWhiteRectangleOnADarkScreen) {
+TEST_F(HostVideoTest, AWhiteGuestScreenIsAWhiteRectangleOnADarkScreen) {
   MacMemory memory(1 << 20);
   std::memset(memory.ram() + RamSize - 0x5900, 0, 21888);
   EnterGraphicsMode();  // clears the display
@@ -80,7 +80,7 @@ TEST_F(VideoTest, AWhiteGuestScreenIsAWhiteRectangleOnADarkScreen) {
   EXPECT_EQ(lit, kGuestWidth * kGuestHeight);
 }
 
-TEST_F(VideoTest, ThePageLineReadsZero) {
+TEST_F(HostVideoTest, ThePageLineReadsZero) {
   ScreenSetPageLine(1);
   EXPECT_EQ(ScreenGetPageLine(), 0);
   EXPECT_EQ(ScreenPage, 1);
@@ -90,7 +90,7 @@ TEST_F(VideoTest, ThePageLineReadsZero) {
   EXPECT_EQ(ScreenGetHorizontalBlankLine(), 0);
 }
 
-TEST_F(VideoTest, GraphicsModeHooksTheKeyboardAndTextModeUnhooksIt) {
+TEST_F(HostVideoTest, GraphicsModeHooksTheKeyboardAndTextModeUnhooksIt) {
   PcVideoMemory[100] = 0x55;
   EXPECT_EQ(EnterGraphicsMode(), 1);
   EXPECT_EQ(GraphicsModeActive.load(), 1u);

@@ -269,7 +269,7 @@ bool ShowsAfreshWithTheMouse(const std::vector<uint8_t>& screen, uint32_t x, uin
 
 std::string QuitMessage() { return "Kelb: quit ok.\nKelb: Kelb.cfg saved.\n"; }
 
-class WindowTest : public testing::Test {
+class HostWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "xwd"})
@@ -280,13 +280,14 @@ class WindowTest : public testing::Test {
   std::optional<XServer> x_;
 };
 
-TEST_F(WindowTest, AUserSeesTypesPointsUsesTheHotKeysAndClosesTheWindow) {
+TEST_F(HostWindowTest, AUserSeesTypesPointsUsesTheHotKeysAndClosesTheWindow) {
   KelbWindow kelb(*x_);
   ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
   std::string why;
 
   // The picture, pixel for pixel, at the window's first size and at twice that.
   ASSERT_TRUE(kelb.WaitForScreen(1, ShowsThePicture, &why)) << why;
+  kelb.XDoTool({"windowmove", kelb.window(), "0", "0"});
   kelb.XDoTool({"windowsize", kelb.window(), "1280", "960"});
   EXPECT_TRUE(kelb.WaitForScreen(2, ShowsThePicture, &why)) << why;
   kelb.XDoTool({"windowsize", kelb.window(), "640", "480"});
@@ -347,10 +348,13 @@ TEST_F(WindowTest, AUserSeesTypesPointsUsesTheHotKeysAndClosesTheWindow) {
   EXPECT_EQ(kelb.program().result().status, 0) << kelb.program().err();
   EXPECT_TRUE(kelb.program().err().ends_with(QuitMessage())) << kelb.program().err();
   EXPECT_TRUE(kelb.dir().Exists("Kelb.cfg"));
-  EXPECT_TRUE(kelb.dir().Exists("Kelb.PRA"));
+  // The ROM set parameter-RAM byte 11h to 4Bh and saved the parameter RAM.
+  const std::string pram = kelb.dir().Read("Kelb.PRA");
+  ASSERT_EQ(pram.size(), 20u);
+  EXPECT_EQ(pram[1], 0x4B);
 }
 
-TEST_F(WindowTest, TheShutDownKeyEndsTheProgram) {
+TEST_F(HostWindowTest, TheShutDownKeyEndsTheProgram) {
   KelbWindow kelb(*x_);
   ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
   const auto start = std::chrono::steady_clock::now();
@@ -362,7 +366,7 @@ TEST_F(WindowTest, TheShutDownKeyEndsTheProgram) {
   EXPECT_EQ(kelb.program().out(), "");
 }
 
-TEST_F(WindowTest, ClosingTheWindowAtThePromptEndsTheProgram) {
+TEST_F(HostWindowTest, ClosingTheWindowAtThePromptEndsTheProgram) {
   KelbWindow kelb(*x_);
   ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
   ASSERT_TRUE(kelb.StopIntoMonitor()) << kelb.program().out();
@@ -373,7 +377,7 @@ TEST_F(WindowTest, ClosingTheWindowAtThePromptEndsTheProgram) {
 }
 
 // The interrupt key makes a later break stop into the monitor instead of ending the program.
-TEST_F(WindowTest, AfterTheInterruptKeyABreakStopsIntoTheMonitor) {
+TEST_F(HostWindowTest, AfterTheInterruptKeyABreakStopsIntoTheMonitor) {
   KelbWindow kelb(*x_);
   ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
   // The window's events come in order: once the guest shows the pointer's move, the key before

@@ -187,11 +187,12 @@ TEST_F(IoDecoderTest, DecoderCutsValuesToTheAccessSize) {
   EXPECT_EQ(g_calls, expected);
 }
 
-// The device models behind the table until they are built: word and long accesses read 0 and
-// byte registers too.
+// The installed device models come back: word and long accesses read 0, and so do these byte
+// registers (an SCC data register, whose control registers read the transmit-buffer-empty bit,
+// and the VIA at an odd offset, where it has none).
 TEST_F(IoDecoderTest, RestoredModelsAnswerZero) {
   RestoreIoDevices();
-  for (uint32_t address : {0x580000u, 0x9FFFF8u, 0xDFE1FFu, 0xEFE1FEu}) {
+  for (uint32_t address : {0x580000u, 0x9FFFFCu, 0xDFE1FFu, 0xEFE1FFu}) {
     EXPECT_EQ(ReadLong(address), 0u);
     EXPECT_EQ(ReadWord(address), 0u);
     EXPECT_EQ(ReadByte(address), 0u);

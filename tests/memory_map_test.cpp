@@ -62,7 +62,7 @@ const ReadCase kReadCases[] = {
     {k4MB, true, 0x6FFFFE, Source::kOverlayRam, 0xFFFFE},
     {k4MB, true, 0x700000, Source::kNothing, 0},
     {k1MB, true, 0x580000, Source::kNothing, 0},
-    {k1MB, true, 0xEFE1FE, Source::kNothing, 0},
+    {k1MB, true, 0xEFE1FF, Source::kNothing, 0},
     // The normal map: RAM repeats every RamSize bytes across its 4 MB.
     {k1MB, false, 0x000000, Source::kRam, 0x00000},
     {k1MB, false, 0x000010, Source::kRam, 0x00010},
@@ -94,12 +94,13 @@ const ReadCase kReadCases[] = {
     {k1MB, false, 0xE00000, Source::kNothing, 0},
     {k1MB, false, 0xF00000, Source::kNothing, 0},
     {k1MB, false, 0xFEFFFF, Source::kNothing, 0},
-    // Device areas: the models read 0 until they are built.
+    // Device areas: registers that read 0 (the SCC's data register among them, since its
+    // control registers read the transmit-buffer-empty bit).
     {k1MB, false, 0x580000, Source::kNothing, 0},
-    {k1MB, false, 0x9FFFF8, Source::kNothing, 0},
+    {k1MB, false, 0x9FFFFC, Source::kNothing, 0},
     {k1MB, false, 0xBFFFF9, Source::kNothing, 0},
     {k1MB, false, 0xDFE1FF, Source::kNothing, 0},
-    {k1MB, false, 0xEFE1FE, Source::kNothing, 0},
+    {k1MB, false, 0xEFE1FF, Source::kNothing, 0},  // the VIA has no register at an odd offset
     {k1MB, false, 0xFF0000, Source::kNothing, 0},
 };
 

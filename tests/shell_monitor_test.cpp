@@ -122,6 +122,7 @@ class ShellMonitorTest : public testing::Test {
   }
 
   void TearDown() override {
+    StopIntervalTimer();  // "R" starts a calibration's interval timer
     std::signal(SIGINT, SIG_DFL);
     EXPECT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
     std::filesystem::current_path(old_cwd_);

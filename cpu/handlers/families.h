@@ -15,3 +15,6 @@
 #include "cpu/handlers/conditional.h"
 #include "cpu/handlers/system_control.h"
 #include "cpu/handlers/bounds_cas.h"
+#if KELB_FPU_68881
+#include "cpu/handlers/floating_point.h"
+#endif

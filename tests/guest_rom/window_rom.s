@@ -12,9 +12,11 @@
 |   0x4004 long  the last event-queue element looked at, 0 for none
 |   0x4008 long  the screen buffer's guest address
 |   0x4010       the characters, one byte each
-| It also shows the guest's mouse point (the long at 0x830) in the last four bytes of the last
+| At each start it sets parameter-RAM byte 11h to 4Bh and has the clock chip save the parameter
+| RAM. It also shows the guest's mouse point (the long at 0x830) in the last four bytes of the last
 | row, and so makes them part of the picture.
 
+        .set    VIA_ORB, 0xEFE1FE       | register 0: port B
         .set    VIA_ORA, 0xEFFFFE       | register 15: port A without handshake
         .set    VIA_ACR, 0xEFF7FE       | register 11
         .set    VIA_SR, 0xEFF5FE        | register 10
@@ -107,6 +109,14 @@ byte_loop:
         move.b  #0x1C,VIA_ACR
         move.b  #0x16,VIA_SR
 
+| Parameter RAM: a write of byte 11h (register 17), then a write of the write-protect register
+| (13), which saves it.
+        move.w  #0x4400+0x4B,d0
+        bsr.s   clock_chip_write
+        move.w  #0x3400+0x55,d0
+        bsr.s   clock_chip_write
+        move.b  #0x04,VIA_ORB           | chip disabled
+
 | The vertical-blanking interrupt (CA1) wakes the STOP below.
         move.l  #vertical_blanking,LEVEL1_VECTOR
         move.b  #0x7F,VIA_IFR
@@ -127,6 +137,20 @@ vertical_blanking:
         move.b  #0x7F,VIA_IFR
         addq.l  #1,TICKS
         rte
+
+| Sends the command byte (high byte of d0) and the data byte (low byte) to the clock chip, most
+| significant bit first: every port B write with the chip enabled (bit 2 low) and the clock line
+| (bit 1) high shifts the data line (bit 0) in.
+clock_chip_write:
+        moveq   #15,d1
+1:      moveq   #0,d2
+        btst    d1,d0
+        beq.s   2f
+        moveq   #1,d2
+2:      or.b    #0x02,d2
+        move.b  d2,VIA_ORB
+        dbra    d1,1b
+        rts
 
 | Follows the queue's links from the last element looked at; the queue's words are left alone.
 echo_new_keys:
