@@ -20,6 +20,7 @@ constexpr int kPictureHeight = 342;
 
 struct Display {
   bool tried = false;
+  bool sdl_started = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -29,6 +30,17 @@ struct Display {
 };
 
 constinit Display g_display;
+
+#if defined(__SANITIZE_ADDRESS__)
+// In the instrumented build the leak checker looks at the libraries under SDL too: the message
+// bus library keeps a buffer to the end, and the OpenGL drivers keep allocations past their
+// unloading, where the checker cannot even name them. The software renderer loads no driver.
+constexpr const char* kRenderDriver = "software";
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#else
+constexpr const char* kRenderDriver = nullptr;  // the best that the display offers
+#endif
 std::atomic<bool> g_video_written{false};
 std::atomic<bool> g_close_requested{false};
 
@@ -74,18 +86,24 @@ bool OpenWindow() {
   SignalsBlocked blocked;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program has its own
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (kRenderDriver) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, kRenderDriver);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // nor for the window's own pixels
+  }
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  Display& d = g_display;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     SayNoWindow(SDL_GetError());
+    SDL_Quit();
     return false;
   }
+  d.sdl_started = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
     SayNoWindow("the video driver shows nothing");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    PcDisplayClose();
     return false;
   }
-  Display& d = g_display;
   d.window = SDL_CreateWindow("Kelb", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPcScreenWidth,
                               kPcScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (d.window) d.renderer = SDL_CreateRenderer(d.window, -1, 0);
@@ -235,7 +253,8 @@ void PcDisplayClose() {
   if (d.texture) SDL_DestroyTexture(d.texture);
   if (d.renderer) SDL_DestroyRenderer(d.renderer);
   if (d.window) SDL_DestroyWindow(d.window);
-  if (d.window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (d.sdl_started) SDL_Quit();  // all of it, the libraries it started included
+  d.sdl_started = false;
   d.texture = nullptr;
   d.renderer = nullptr;
   d.window = nullptr;
