@@ -1,5 +1,9 @@
-// Until the replacement floppy driver is built neither hook serves anything.
+// The floppy subsystem's two hooks in the processor's illegal-instruction path.
 #include "floppy/trap_hooks.h"
 
-int ALineTrapHook() { return 0; }
-int IllegalWordHook() { return 0; }
+#include "floppy/disk_driver.h"
+#include "floppy/trap_bridge.h"
+
+int ALineTrapHook() { return TryPatchFloppyDriver(); }
+
+int IllegalWordHook() { return DispatchDriverEntry(); }

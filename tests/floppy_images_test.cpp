@@ -1,0 +1,145 @@
+// The image files behind the drives: what insertion accepts and refuses, and what a transfer
+// moves. A refused file is reported and left exactly as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "floppy/disk_images.h"
+#include "floppy_fixture.h"
+#include "process_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// While it lives, file accesses are checked as for an ordinary user, even when the tests run as
+// root (who may read and write any file).
+class AsOrdinaryUser {
+ public:
+  AsOrdinaryUser() : switched_(geteuid() == 0 && seteuid(65534) == 0) {}
+  ~AsOrdinaryUser() {
+    if (switched_) {
+      EXPECT_EQ(seteuid(0), 0);
+    }
+  }
+
+ private:
+  bool switched_;
+};
+
+struct InsertCase {
+  const char* name;
+  std::string contents;  // the file's bytes; ignored for the folder and the missing file
+  fs::perms perms;
+  enum Kind { kFile, kFolder, kMissing } kind;
+  bool ordinary_user;    // the insertion runs with an ordinary user's rights
+  std::string message;   // after "Kelb: The disk image <path> "
+  bool inserted;
+  bool write_protected;
+};
+
+const fs::perms kReadWrite = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read;
+const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+std::vector<InsertCase> InsertCases() {
+  const std::string disk(kDiskImageBytes, '\x6B');
+  return {
+      {"AnEmptyFile", "", kReadWrite, InsertCase::kFile, false,
+       "is not an 800 KB disk: it holds 0 bytes, not 819200.\n", false, false},
+      {"OneByteShort", std::string(kDiskImageBytes - 1, 'x'), kReadWrite, InsertCase::kFile, false,
+       "is not an 800 KB disk: it holds 819199 bytes, not 819200.\n", false, false},
+      {"OneByteLong", std::string(kDiskImageBytes + 1, 'x'), kReadWrite, InsertCase::kFile, false,
+       "is not an 800 KB disk: it holds 819201 bytes, not 819200.\n", false, false},
+      {"AHighDensityDisk", std::string(1474560, 'x'), kReadWrite, InsertCase::kFile, false,
+       "is not an 800 KB disk: it holds 1474560 bytes, not 819200.\n", false, false},
+      {"AFolder", "", kReadWrite, InsertCase::kFolder, false, "is a directory, not a file.\n", false, false},
+      {"AMissingFile", "", kReadWrite, InsertCase::kMissing, false,
+       "could not be opened: No such file or directory.\n", false, false},
+      {"NoReadBitAtAll", disk, fs::perms::owner_write, InsertCase::kFile, false,
+       "could not be opened: Permission denied.\n", false, false},
+      {"NotReadableForTheUser", disk, fs::perms::owner_read | fs::perms::owner_write, InsertCase::kFile, true,
+       "could not be opened: Permission denied.\n", false, false},
+      {"NoWriteBitAtAll", disk, kReadOnly, InsertCase::kFile, false,
+       "is read-only: drive 1 holds it write-protected.\n", true, true},
+      {"NotWritableForTheUser", disk, kReadWrite, InsertCase::kFile, true,
+       "is read-only: drive 1 holds it write-protected.\n", true, true},
+      {"AWritableDisk", disk, kReadWrite, InsertCase::kFile, false, "", true, false},
+  };
+}
+
+TEST(FloppyImagesTest, InsertionAcceptsOnlyAnOpenable800KBFileAndChangesNothing) {
+  for (const InsertCase& c : InsertCases()) {
+    SCOPED_TRACE(c.name);
+    // Without root the files are our own, and the owner's rights are the ones that count.
+    if (c.ordinary_user && geteuid() != 0) continue;
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);  // the ordinary user reaches the files
+    const std::string path = dir.File("disk.img");
+    if (c.kind == InsertCase::kFile) {
+      dir.Write("disk.img", c.contents);
+      fs::permissions(path, c.perms);
+    } else if (c.kind == InsertCase::kFolder) {
+      fs::create_directory(path);
+    }
+    const auto written = c.kind == InsertCase::kFile ? fs::last_write_time(path) : fs::file_time_type{};
+    testing::internal::CaptureStderr();
+    bool inserted;
+    if (c.ordinary_user) {
+      AsOrdinaryUser user;
+      inserted = OpenDiskImage(1, path);
+    } else {
+      inserted = OpenDiskImage(1, path);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.message.empty() ? "" : "Kelb: The disk image " + path + " " + c.message);
+    EXPECT_EQ(inserted, c.inserted);
+    EXPECT_EQ(DiskImageLoaded(1), c.inserted);
+    EXPECT_EQ(DiskImageWriteProtected(1), c.write_protected);
+    if (c.write_protected) {
+      const uint8_t data[4] = {1, 2, 3, 4};
+      EXPECT_EQ(WriteDiskImage(1, 0, data, 4), 0u);
+    }
+    CloseAllDiskImages();
+    if (c.kind == InsertCase::kFile) {
+      fs::permissions(path, fs::perms::owner_read);
+      EXPECT_TRUE(dir.Read("disk.img") == c.contents);
+      EXPECT_EQ(fs::last_write_time(path), written);
+    }
+  }
+}
+
+TEST(FloppyImagesTest, WritesReachTheFileAtOnceAndTouchOnlyTheirBytes) {
+  TempDir dir;
+  dir.Write("disk.img", StampedImage());
+  ASSERT_TRUE(OpenDiskImage(2, dir.File("disk.img")));
+  const std::string data = "written";
+  ASSERT_EQ(WriteDiskImage(2, 819200 - 7, reinterpret_cast<const uint8_t*>(data.data()), 7), 7u);
+  ASSERT_EQ(WriteDiskImage(2, 3, reinterpret_cast<const uint8_t*>(data.data()), 2), 2u);
+  // Another reader sees the bytes while the image is still open.
+  std::string expected = StampedImage();
+  expected.replace(819200 - 7, 7, data);
+  expected.replace(3, 2, "wr");
+  EXPECT_TRUE(dir.Read("disk.img") == expected);
+  uint8_t back[8] = {};
+  EXPECT_EQ(ReadDiskImage(2, 2, back, 4), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 4), std::string("\0wr\0", 4));
+  CloseDiskImage(2);
+  EXPECT_FALSE(DiskImageLoaded(2));
+  EXPECT_EQ(fs::file_size(dir.File("disk.img")), kDiskImageBytes);
+}
+
+TEST(FloppyImagesTest, OnlyDrivesOneToFourTakeAnImage) {
+  TempDir dir;
+  dir.Write("disk.img", StampedImage());
+  for (int drive : {0, 5, -1}) {
+    EXPECT_FALSE(OpenDiskImage(drive, dir.File("disk.img")));
+    EXPECT_FALSE(DiskImageLoaded(drive));
+  }
+}
+
+}  // namespace
