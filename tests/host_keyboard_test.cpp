@@ -8,11 +8,14 @@
 
 #include "base/configuration.h"
 #include "cpu/m68k.h"
+#include "cpu_bench.h"
+#include "floppy/disk_driver.h"
 #include "host/keyboard_interrupt.h"
 #include "host/pc.h"
 #include "host/recorded_work.h"
 #include "host/scan_codes.h"
 #include "machine/time_base.h"
+#include "process_runner.h"
 
 namespace {
 
@@ -403,6 +406,23 @@ TEST_F(HostKeyboardTest, TheResetKeyRestartsOncePerPress) {
   Release(kUsbF12);
   Press(kUsbF12);
   EXPECT_EQ(ResetRequested.load(), 1u);
+}
+
+// An insert-disk key does nothing for a drive that holds an image.
+TEST_F(HostKeyboardTest, AnInsertDiskKeyForAFullDriveDoesNothing) {
+  CpuBench bench;  // interrupts masked: the insertion posts no event through the guest
+  TempDir dir;
+  dir.Write("disk.img", std::string(800 * 1024, '\0'));
+  FloppyDriverOpen = 1;
+  DiskInsert(2, dir.File("disk.img").c_str());
+  ASSERT_EQ(DriveHasImage(2), 1);
+  TimeBaseCalibrated = 1;
+  Press(kUsbF1 + 1);
+  EXPECT_EQ(CurrentRunControl(), (RunControl{0, 0, 0, 0, 0, 0}));
+  Press(kUsbF1 + 2);  // drive 3 is empty
+  EXPECT_EQ(CurrentRunControl(), (RunControl{1, 0, 1, 1, 3, 0}));
+  DiskEject(2);
+  FloppyDriverOpen = 0;
 }
 
 TEST_F(HostKeyboardTest, HotKeysFollowTheConfiguration) {
