@@ -25,10 +25,13 @@ static_assert(kPictureOffset == 0x1598);
 
 }  // namespace
 
-// Before every run: the settings that the monitor may have changed are kept for the fatal end.
+// Before every run: the settings that the monitor may have changed are kept for the fatal end,
+// and keys that the window still holds from the monitor's time go nowhere, as they would have
+// then.
 int EnterGraphicsMode() {
   KeepConfigForFatalEnd();
   PcSetVideoMode(kPcGraphicsMode);
+  PcDisplayPoll();
   InstallKeyboardHandler();
   GraphicsModeActive = 1;
   return 1;

@@ -246,9 +246,13 @@ bool ShowsThePicture(const std::vector<uint8_t>& screen) {
   return true;
 }
 
+// The picture with exactly the typed characters echoed.
 bool ShowsEcho(const std::vector<uint8_t>& screen, const std::string& typed) {
-  for (size_t i = 0; i < typed.size(); ++i)
-    if (screen[kEchoRow * kRowBytes + i] != static_cast<uint8_t>(typed[i])) return false;
+  const std::vector<uint8_t> picture = Picture();
+  for (size_t i = 0; i < 4 * kRowBytes; ++i) {
+    const size_t at = kEchoRow * kRowBytes + i;
+    if (screen[at] != (i < typed.size() ? static_cast<uint8_t>(typed[i]) : picture[at])) return false;
+  }
   return ShowsThePicture(screen);
 }
 
@@ -317,6 +321,9 @@ TEST_F(HostWindowTest, AUserSeesTypesPointsUsesTheHotKeysAndClosesTheWindow) {
     EXPECT_EQ(mouse[i], 150u - 69) << i;
     EXPECT_EQ(mouse[i + 1], 200u - 64) << i;
   }
+  // Keys pressed while the monitor has the console go nowhere, also once the run goes on.
+  kelb.Key("F9");
+  kelb.XDoTool({"type", "zz"});
   kelb.program().Write("g\n");
   EXPECT_TRUE(kelb.WaitForScreen(1, [&](const auto& screen) { return ShowsEcho(screen, typed); }, &why)) << why;
 
@@ -328,7 +335,7 @@ TEST_F(HostWindowTest, AUserSeesTypesPointsUsesTheHotKeysAndClosesTheWindow) {
       << kelb.program().out();
   kelb.program().Write("absent.dsk\n");
   EXPECT_TRUE(kelb.WaitForScreen(1, [&](const auto& screen) { return ShowsEcho(screen, typed); }, &why)) << why;
-  EXPECT_EQ(kelb.program().out().find("debugging...", asked), std::string::npos);
+  EXPECT_EQ(kelb.program().out().find("debugging...", before_disk), std::string::npos);
 
   // The reset key restarts the machine once for a press and its release: the ROM draws its
   // picture anew (the echo gone) and counts two boots.
