@@ -44,8 +44,9 @@ constexpr const char* kRenderDriver = nullptr;  // the best that the display off
 std::atomic<bool> g_video_written{false};
 std::atomic<bool> g_close_requested{false};
 
-// SDL and the libraries under it may start threads of their own; they are started with every
-// signal but the faults blocked, so that the program's signals all come to its one flow.
+// SDL and the libraries under it may start threads of their own; each call into them runs with
+// every signal but the faults blocked, so that such a thread inherits the mask and the program's
+// signals all come to its one flow. A signal that comes meanwhile waits until the call is done.
 class SignalsBlocked {
  public:
   SignalsBlocked() {
@@ -249,6 +250,7 @@ void PcDisplayDoWithout() {
 
 void PcDisplayClose() {
   PcStopInputTimer();
+  SignalsBlocked blocked;
   Display& d = g_display;
   if (d.texture) SDL_DestroyTexture(d.texture);
   if (d.renderer) SDL_DestroyRenderer(d.renderer);
@@ -264,6 +266,7 @@ void PcVideoMemoryWritten() { g_video_written.store(true, std::memory_order_rela
 
 void PcDisplayPoll() {
   if (!PcDisplayAvailable()) return;
+  SignalsBlocked blocked;  // for any thread that the drivers start late
   SDL_Event event;
   while (SDL_PollEvent(&event)) TakeEvent(event);
   if (g_video_written.exchange(false)) Present();
