@@ -401,4 +401,27 @@ TEST_F(HostWindowTest, AfterTheInterruptKeyABreakStopsIntoTheMonitor) {
   EXPECT_TRUE(kelb.program().err().ends_with(QuitMessage())) << kelb.program().err();
 }
 
+// Without a display the program runs in the terminal and says so once.
+TEST(HostNoWindowTest, WithoutADisplayTheProgramSaysSoOnceAndRuns) {
+  struct Case {
+    const char* name;
+    const char* video_driver;  // SDL_VIDEODRIVER, null for none
+  };
+  for (const Case& c : {Case{"no display named", nullptr}, Case{"the dummy driver", "dummy"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::ifstream rom(KELB_FIXTURE_DIR "/window_rom.rom", std::ios::binary);
+    dir.Write("Kelb.ROM", std::string(std::istreambuf_iterator<char>(rom), std::istreambuf_iterator<char>()));
+    if (c.video_driver) setenv("SDL_VIDEODRIVER", c.video_driver, 1);
+    const ProcessResult result = RunProcessSignalledWhenRunning(KELB_PROGRAM, {}, dir.path(), SIGINT);
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0);
+    const size_t said = result.err.find("Kelb: No window (");
+    EXPECT_NE(said, std::string::npos) << result.err;
+    EXPECT_EQ(said, result.err.rfind("Kelb: No window (")) << result.err;
+    EXPECT_TRUE(result.err.ends_with(QuitMessage())) << result.err;
+  }
+}
+
 }  // namespace
