@@ -140,6 +140,7 @@ class KelbWindow {
       : x_(x), dir_(), rom_(CopyRom(dir_)), program_(KELB_PROGRAM, {}, dir_.path(), x.Environment()) {
     const ProcessResult found =
         Command("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Kelb$"}, kTimeout);
+    EXPECT_TRUE(rom_) << "the ROM of the window tests is missing";
     std::istringstream ids(found.out);
     ids >> window_;
     if (HasWindow()) XDoTool({"windowfocus", "--sync", window_});
