@@ -2,12 +2,14 @@
 #include "host/recorded_work.h"
 
 #include "host/host.h"
+#include "host/keyboard_interrupt.h"
 #include "machine/keyboard.h"
 #include "machine/time_base.h"
 
 KeyEventRing KeyEventQueue;
 std::atomic<uint32_t> ResetRequested;
 std::atomic<uint32_t> PendingHostTicks;
+std::atomic<uint32_t> HostInputPollDue;
 
 namespace {
 
@@ -34,9 +36,17 @@ void RecordHostTick() {
   MarkHostWork();
 }
 
+void RecordHostInputPoll() {
+  HostInputPollDue.store(1, std::memory_order_relaxed);
+  MarkHostWork();
+}
+
 void PerformRecordedHostWork() {
   // Cleared before the words are read: work recorded meanwhile marks itself again.
   m68k_cpu.special_flags.fetch_and(~m68k_sf_host_work, std::memory_order_acquire);
+  // The window's input first: the keyboard interrupt that it raises records events and requests
+  // that are then performed below, as those of a keyboard that interrupted just before.
+  if (HostInputPollDue.exchange(0, std::memory_order_relaxed)) PollHostInput();
   for (;;) {
     const uint32_t read = KeyEventQueue.read.load(std::memory_order_relaxed);
     if (read == KeyEventQueue.write.load(std::memory_order_acquire)) break;
