@@ -68,6 +68,7 @@ TEST_F(HostRecordedWorkTest, KeyEventsComeBeforeTheRestartAndTicksAreDropped) {
   KeyEventsEnabled = 1;
 
   const int32_t ticks = TickCount;
+  m68k_cpu.interrupt_mask = 0;
   ASSERT_TRUE(QueueKeyEvent({3, 0x0061, 0}));
   ASSERT_TRUE(QueueKeyEvent({4, 0x0061, 0x0200}));
   RecordResetRequest();
@@ -86,6 +87,35 @@ TEST_F(HostRecordedWorkTest, KeyEventsComeBeforeTheRestartAndTicksAreDropped) {
   EXPECT_EQ(m68k_get_program_counter(), 0x400100u);  // restarted from the ROM's vectors
   EXPECT_EQ(TickCount, ticks);
   EXPECT_EQ(PendingHostTicks.load(), 0u);
+}
+
+// Key events wait while the guest masks the keyboard's interrupt level, as the guest's own queue
+// updates do, and go, oldest first, at the first recorded work with the mask at 0.
+TEST_F(HostRecordedWorkTest, KeyEventsWaitWhileTheGuestMasksInterrupts) {
+  MacMemory memory(1 << 20);
+  SetOverlay(0);
+  constexpr uint32_t kBuffer = 0x2000;
+  WriteLong(kSysEvtBuf, kBuffer);
+  WriteLong(kEventQueueHead, 0);
+  WriteLong(kEventQueueTail, 0);
+  WriteWord(kEvtBufCnt, 10);
+  KeyEventsEnabled = 1;
+  const uint8_t* ram = memory.ram();
+
+  for (uint32_t mask : {7u, 1u}) {
+    m68k_cpu.interrupt_mask = mask;
+    ASSERT_TRUE(QueueKeyEvent({3, 0x0061 + mask, 0}));
+    RunPendingHostWork();
+    EXPECT_EQ(LoadBig32(ram + kEventQueueHead), 0u) << "posted at mask " << mask;
+    EXPECT_EQ(m68k_special_flags(), 0u);
+  }
+  m68k_cpu.interrupt_mask = 0;
+  RecordHostInputPoll();
+  RunPendingHostWork();
+  EXPECT_EQ(LoadBig32(ram + kEventQueueHead), kBuffer);
+  EXPECT_EQ(LoadBig32(ram + kBuffer + 8), 0x68u);
+  EXPECT_EQ(LoadBig32(ram + kBuffer + 22 + 8), 0x62u);
+  EXPECT_EQ(KeyEventQueue.read.load(), KeyEventQueue.write.load());
 }
 
 // Two requests before the next instruction make one restart; one recorded after it, another.
