@@ -1,20 +1,26 @@
-// The host layer in its console form: the emulator runs in a terminal with no window, keyboard
-// or mouse of its own. The display switches only keep their flag; the host timers
-// (host/timers.cpp), the fatal-signal handling and the ends of the program are complete.
+// The host start and its restore, the fatal-signal handling and the ends of the program.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "host/host.h"
+#include "host/keyboard_interrupt.h"
+#include "host/pc.h"
 
 std::atomic<uint32_t> ConsoleRestored;
 std::atomic<uint32_t> FatalSignalEntered;
 std::atomic<uint32_t> FatalExitTaken;
-std::atomic<uint32_t> GraphicsModeActive;
-void (*FatalEndWriteConfig)() = [] {};
+uint32_t SavedVideoMode;
+bool (*FatalEndConfig)(ConfigForFatalEnd& prepared) = nullptr;
 
 namespace {
 
@@ -53,33 +59,111 @@ void UnblockSignal(int signal) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// ---- What the fatal end may call: system calls only ----------------------------------------
+
+size_t Length(const char* text) {
+  size_t length = 0;
+  while (text[length]) ++length;
+  return length;
+}
+
+void WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+void WriteText(int fd, const char* text) { WriteAll(fd, text, Length(text)); }
+
+// What the fatal end saves. Two of them, so that the one the fatal end may read is never the
+// one being prepared; each with the name of a new file beside the target, into which the
+// settings are written before it is renamed over the target, as the configuration writer does.
+struct PreparedConfig {
+  ConfigForFatalEnd config;
+  std::string temporary;
+};
+PreparedConfig g_prepared[2];
+std::atomic<const PreparedConfig*> g_config_for_fatal_end{nullptr};
+
+void SayNotSaved(const ConfigForFatalEnd& config, const char* why) {
+  WriteText(STDERR_FILENO, "Kelb: ");
+  WriteText(STDERR_FILENO, config.name.c_str());
+  WriteText(STDERR_FILENO, " could not be saved: ");
+  WriteText(STDERR_FILENO, why);
+  WriteText(STDERR_FILENO, ".\n");
+}
+
+void SaveConfigAtFatalEnd() {
+  const PreparedConfig* prepared = g_config_for_fatal_end.load();
+  if (!prepared) return;
+  const ConfigForFatalEnd& config = prepared->config;
+  if (!config.why_not.empty()) return SayNotSaved(config, config.why_not.c_str());
+  const char* temporary = prepared->temporary.c_str();
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return SayNotSaved(config, strerrordesc_np(errno));
+  const char* text = config.text.data();
+  size_t left = config.text.size();
+  int error = 0;
+  while (left > 0 && error == 0) {
+    const ssize_t written = write(fd, text, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) error = written < 0 ? errno : EIO;
+    else text += written, left -= static_cast<size_t>(written);
+  }
+  if (config.exists && fchown(fd, config.owner, config.group) != 0) {}  // only the owner's own ids may be given
+  if (error == 0 && fchmod(fd, config.exists ? config.mode : config.new_file_mode) != 0) error = errno;
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary, config.target.c_str()) != 0) error = errno;
+  if (error == 0) return;
+  unlink(temporary);
+  SayNotSaved(config, strerrordesc_np(error));
+}
+
+// A fault from a stack overflow still finds a stack for its handler.
+void UseAlternateSignalStack() {
+  static char stack[64 * 1024];
+  stack_t alternate = {};
+  alternate.ss_sp = stack;
+  alternate.ss_size = sizeof stack;
+  sigaltstack(&alternate, nullptr);
+}
+
+void SetSignalAction(int signal, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  // Not blocked while its own handler runs: the same signal during the fatal end ends the
+  // process at once, as any other fatal signal does.
+  action.sa_flags = SA_NODEFER | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+// What every end takes back of the host without calling on the window system: hooks, timers,
+// the display mode.
+void RestorePcState() {
+  RemoveMouseHandler();
+  StopActiveHostTimer();
+  RemoveKeyboardHandler();
+  PcStopInputTimer();
+  PcSetVideoMode(static_cast<uint8_t>(SavedVideoMode));
+}
+
 }  // namespace
 
 int StartHost() {
   std::atexit(RestoreHostAtExit);
   g_host_started = 1;
+  SavedVideoMode = PcGetVideoMode();
+  InstallMouseHandler();
   StartIntervalTimer();
-  return EnterGraphicsMode() ? 0 : 1;
+  EnterGraphicsMode();
+  return 0;
 }
-
-int EnterGraphicsMode() {
-  GraphicsModeActive = 1;
-  return 1;
-}
-
-void LeaveGraphicsMode() {
-  if (!GraphicsModeActive) return;
-  GraphicsModeActive = 0;
-}
-
-void SetTextScreenLines(int) {}
-
-uint8_t ScreenPage = 1;
-uint8_t ScreenGetPageLine() { return 0; }
-void ScreenSetPageLine(uint8_t value) { ScreenPage = value; }
-uint8_t ScreenGetHorizontalBlankLine() { return 0; }
-void ScreenSetHorizontalBlankLine(uint8_t) {}
-void CopyScreenToVga() {}
 
 void RestoreConsole() {
   LeaveGraphicsMode();
@@ -87,55 +171,80 @@ void RestoreConsole() {
   ConsoleRestored = 1;
 }
 
+void HostSetUpFailure(const char* message) {
+  RestoreConsole();
+  std::fputs(message, stderr);
+  std::raise(SIGUSR1);
+  std::_Exit(1);  // not reached: the signal's handler takes the fatal end
+}
+
+void KeepConfigForFatalEnd() {
+  if (!FatalEndConfig) return;
+  const PreparedConfig* current = g_config_for_fatal_end.load();
+  PreparedConfig& next = current == &g_prepared[0] ? g_prepared[1] : g_prepared[0];
+  if (!FatalEndConfig(next.config)) return;
+  next.temporary = next.config.target + ".fatal-" + std::to_string(getpid());
+  g_config_for_fatal_end.store(&next);
+}
+
 void InstallExceptionHandler() {
-  for (const FatalSignal& fatal : kFatalSignals) std::signal(fatal.number, ExceptionHandler);
+  UseAlternateSignalStack();
+  for (const FatalSignal& fatal : kFatalSignals) SetSignalAction(fatal.number, ExceptionHandler);
   std::fputs("Kelb: ExceptionHandler() - engaged.\n", stderr);
+  KeepConfigForFatalEnd();
 }
 
 void ExceptionHandler(int signal) {
   if (FatalSignalEntered.exchange(1)) {
-    // A fatal signal during the fatal end: the default action, at once. A handler runs with its
-    // own signal blocked, so the raised signal must be let through.
-    std::signal(signal, SIG_DFL);
+    // A fatal signal during the fatal end: the default action, at once.
+    SetSignalAction(signal, SIG_DFL);
     std::raise(signal);
     UnblockSignal(signal);
-    std::_Exit(1);
+    _exit(1);
   }
   FatalExit(SignalText(signal));
 }
 
+// Runs in a signal handler, at any point of the program: only system calls and lock-free words.
 void FatalExit(const char* text) {
   if (!ConsoleRestored) {
     LeaveGraphicsMode();
     SetTextScreenLines(25);
   }
-  std::fprintf(stderr, "Kelb: Fatal Exception: %s\n", text);
+  WriteText(STDERR_FILENO, "Kelb: Fatal Exception: ");
+  WriteText(STDERR_FILENO, text);
+  WriteText(STDERR_FILENO, "\n");
+  RemoveMouseHandler();
   StopActiveHostTimer();
+  PcStopInputTimer();  // before its signal's default action could end the process
   RestoreDefaultSignals();
-  FatalEndWriteConfig();
+  SaveConfigAtFatalEnd();
   FatalExitTaken = 1;
-  std::fflush(nullptr);
-  std::_Exit(1);
+  _exit(1);
 }
 
 void RestoreDefaultSignals() {
-  for (const FatalSignal& fatal : kFatalSignals) std::signal(fatal.number, SIG_DFL);
+  for (const FatalSignal& fatal : kFatalSignals) SetSignalAction(fatal.number, SIG_DFL);
 }
 
+// The host restore of the normal end, on the main flow: the window closes with it.
 void RestoreHost() {
   if (!g_host_started || g_host_restored.exchange(1)) return;
-  StopActiveHostTimer();
-  LeaveGraphicsMode();
+  RestorePcState();
+  PcDisplayClose();
 }
 
-// Registered by StartHost: whatever exit ends the program after the host has started leaves
-// the host as the program found it. The normal end has already done this before its exit.
+// Registered by StartHost, so that any other exit after the host has started (the normal end
+// has restored it already) still takes the hooks and timers back. It calls no exit and nothing
+// of the window system, whose own failure may be what is exiting.
 void RestoreHostAtExit() {
-  if (FatalExitTaken) return;
-  RestoreHost();
+  if (FatalExitTaken || !g_host_started || g_host_restored.exchange(1)) return;
+  RestorePcState();
 }
 
 void HostIdle() {
   const timespec pause = {0, 1000000};
   nanosleep(&pause, nullptr);
 }
+
+bool HostWaitForConsoleInput() { return PcWaitForConsoleInput(); }

@@ -1,10 +1,11 @@
 // The host layer as the rest of the emulator sees it: display modes, the host start and its
-// restore, the fatal-signal handling and the wait of an idle processor. Nothing outside host/
-// knows which host the emulator runs on.
+// restore, the fatal-signal handling, the console and the wait of an idle processor. Nothing
+// outside host/ knows which host the emulator runs on.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // Start-up and the display.
 int StartHost();
@@ -16,10 +17,26 @@ void RecalibrateAndRestart();
 
 // The illegal-instruction end: back to the text console before its message.
 void RestoreConsole();
+// A host set-up that the host refuses: back to the console, the message on the error stream,
+// then the fatal end through the first user signal.
+[[noreturn]] void HostSetUpFailure(const char* message);
+extern uint32_t SavedVideoMode;  // the display mode found at start-up, back at the normal end
 
-// The ends of the program. The fatal end writes the configuration file through this hook,
-// which the program sets at start-up.
-extern void (*FatalEndWriteConfig)();
+// The ends of the program. The fatal end runs in a signal handler, where the standard library
+// must not be used (the signal may have come while it held a lock or was allocating): it saves
+// the settings with system calls alone, from what the program prepared on the main flow at
+// start-up and before every run, through this hook (false when nothing could be prepared).
+struct ConfigForFatalEnd {
+  std::string name;     // the configuration file as the user named it
+  std::string target;   // the file to replace: a link's target
+  std::string text;     // the whole file
+  std::string why_not;  // not empty: the file may not be replaced, for this reason
+  bool exists = false;  // the target exists, with this mode and owner
+  uint32_t mode = 0, owner = 0, group = 0;
+  uint32_t new_file_mode = 0644;
+};
+extern bool (*FatalEndConfig)(ConfigForFatalEnd& prepared);
+void KeepConfigForFatalEnd();
 void InstallExceptionHandler();
 void ExceptionHandler(int signal);
 [[noreturn]] void FatalExit(const char* text);
@@ -33,6 +50,11 @@ extern std::atomic<uint32_t> GraphicsModeActive;
 
 // Called by the STOP wait between its passes, so that an idle guest does not keep the host busy.
 void HostIdle();
+
+// Called by the monitor before it reads a line: waits until the console has input, keeping the
+// window alive meanwhile. False when the user closed the window instead, which the monitor
+// takes as the end of its input.
+bool HostWaitForConsoleInput();
 
 // The display of the guest screen: which buffer is shown (1 the main one, 0 the alternate), the
 // VIA lines wired to it, and the copy made on every tick.
@@ -49,6 +71,11 @@ void CopyScreenToVga();
 extern std::atomic<int32_t> HostMouseX;
 extern std::atomic<int32_t> HostMouseY;
 extern std::atomic<uint32_t> HostMouseButtons;
+extern std::atomic<uint32_t> MouseHooked;  // 1 while the mouse driver's event routine is ours
+int InstallMouseHandler();
+void RemoveMouseHandler();  // safe in a signal handler
+struct PcMouseEvent;
+void MouseCallback(const PcMouseEvent& event);  // the mouse driver's event routine
 
 // The host timers: the interval timer whose ticks calibrate the time base, and the 60 Hz timer
 // that only keeps the time of day once calibration has ended. TimeBaseCalibrated says which one

@@ -25,6 +25,7 @@ struct KeyEventRing {
 extern KeyEventRing KeyEventQueue;
 extern std::atomic<uint32_t> ResetRequested;
 extern std::atomic<uint32_t> PendingHostTicks;
+extern std::atomic<uint32_t> HostInputPollDue;
 
 // The recorders. Each is safe in a signal handler: it writes its own word, then marks the work
 // with the special flag m68k_sf_host_work, which the execution loop tests after every
@@ -33,6 +34,8 @@ extern std::atomic<uint32_t> PendingHostTicks;
 bool QueueKeyEvent(const KeyEvent& event);
 void RecordResetRequest();
 void RecordHostTick();
+// The window's input is due (the input timer, pc.h).
+void RecordHostInputPoll();
 
 void PerformRecordedHostWork();
 

@@ -1,5 +1,8 @@
 # Installs what building and testing Kelb needs on a Debian machine (sourced by the scripts).
-kelb_packages="cmake ninja-build g++ libgtest-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu hfsutils"
+# hfsutils: the floppy tests' disk images. libsdl2-dev: the window, keyboard and mouse; xvfb,
+# libx11-dev, xdotool and x11-apps (xwd): the tests that run the program in a real X server of
+# their own, type into its window, photograph it and close it.
+kelb_packages="cmake ninja-build g++ libgtest-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu hfsutils libsdl2-dev xvfb libx11-dev xdotool x11-apps"
 # The fuzz targets' compiler and libFuzzer's runtime (scripts/fuzz.sh).
 kelb_fuzz_packages="clang libclang-rt-dev"
 

@@ -36,9 +36,10 @@ uint32_t g_dump_address;     // default start of "m"
 // One line of standard input without its line feed: a line is one command line and is never
 // taken in pieces. A line longer than kMaxCommandLine is read to its end, reported and given
 // as empty, so that no input can make the program hold more. False at the end of input when
-// nothing was read.
+// nothing was read, or when the user closed the window while the monitor waited.
 bool ReadInputLine(std::string& line) {
   line.clear();
+  if (!HostWaitForConsoleInput()) return false;  // the window was closed: as the end of input
   bool too_long = false;
   int c;
   while ((c = std::getc(stdin)) != EOF && c != '\n') {
@@ -258,9 +259,13 @@ void DebuggerLoop() {
   std::fflush(stdout);
 }
 
+// A break from the console can come while the guest runs in its window: the quit request makes
+// it stop into the monitor when the monitor is wanted (otherwise the break ends the program),
+// rather than run on with the window's keyboard unhooked.
 void DebuggerBreak(int) {
   LeaveGraphicsMode();
   DumpAbort = 1;
+  m68k_quit_request = 1;
   m68k_set_special_flags(m68k_sf_leave);
   std::signal(SIGINT, DebuggerBreak);
 }

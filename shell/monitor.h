@@ -12,7 +12,8 @@ extern uint32_t AutoGo;                     // 1: the next turn runs "g" without
 // Runs the processor and the monitor until "q" or the end of standard input. With DebuggerFlag
 // at 0 it starts with an automatic "g"; otherwise it shows the stop and prompts at once.
 void DebuggerLoop();
-// The handler of the interrupt signal: back to the console, stop a memory dump, request a break.
+// The handler of the interrupt signal: back to the console, stop a memory dump, request a break
+// and the processor's stop.
 void DebuggerBreak(int signal);
 // Asks for the image of the drive in DriveToMount and inserts it.
 void PromptDiskImage();

@@ -77,6 +77,9 @@ ProcessResult Run(const std::string& program, const std::vector<std::string>& ar
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (chdir(cwd.c_str()) != 0) _exit(127);
+    // No window on the desktop of whoever runs the tests: the program runs in the terminal.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -145,6 +148,131 @@ ProcessResult RunProcessSignalledWhenRunning(const std::string& program, const s
                                              const std::string& cwd, int send_signal, double timeout_seconds) {
   return Run(program, arguments, cwd, "", timeout_seconds, {send_signal, 0, true});
 }
+
+// ---- ChildProcess ------------------------------------------------------------------------
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& cwd, const std::vector<std::string>& environment) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    for (const std::string& entry : environment) {
+      const size_t equals = entry.find('=');
+      const std::string name = entry.substr(0, equals);
+      if (equals == std::string::npos || equals + 1 == entry.size()) unsetenv(name.c_str());
+      else setenv(name.c_str(), entry.c_str() + equals + 1, 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  in_ = in_pipe[1];
+  out_ = out_pipe[0];
+  err_ = err_pipe[0];
+  signal(SIGPIPE, SIG_IGN);
+}
+
+ChildProcess::~ChildProcess() {
+  if (!ended_) {
+    kill(pid_, SIGKILL);
+    WaitForExit(10);
+  }
+  for (int fd : {in_, out_, err_})
+    if (fd >= 0) close(fd);
+}
+
+void ChildProcess::Write(const std::string& text) {
+  size_t written = 0;
+  while (in_ >= 0 && written < text.size()) {
+    const ssize_t n = write(in_, text.data() + written, text.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+}
+
+void ChildProcess::CloseInput() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+bool ChildProcess::Collect(double seconds) {
+  if (ended_) return true;
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    // A child may close both streams and live on: then only its end is waited for.
+    if (poll(fds, 2, 10) <= 0 && out_ < 0 && err_ < 0) usleep(10000);
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[65536];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i].fd);
+        (i == 0 ? out_ : err_) = -1;
+        continue;
+      }
+      (i == 0 ? result_.out : result_.err).append(buffer, static_cast<size_t>(n));
+    }
+    if (out_ < 0 && err_ < 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) != pid_) continue;
+      if (WIFEXITED(status)) result_.status = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+      ended_ = true;
+      return true;
+    }
+  } while (Seconds(start) < seconds);
+  return false;
+}
+
+bool ChildProcess::WaitForOutput(const std::string& text, double timeout_seconds, size_t* after, size_t from) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const size_t at = result_.out.find(text, from);
+    if (at != std::string::npos) {
+      if (after) *after = at + text.size();
+      return true;
+    }
+    if (Seconds(start) > timeout_seconds || Collect(0.01)) {
+      const size_t last = result_.out.find(text, from);
+      if (last != std::string::npos && after) *after = last + text.size();
+      return last != std::string::npos;
+    }
+  }
+}
+
+bool ChildProcess::WaitForExit(double timeout_seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!Collect(0.05))
+    if (Seconds(start) > timeout_seconds) return false;
+  return true;
+}
+
+ProcessResult RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment, double timeout_seconds) {
+  ChildProcess child(program, arguments, ".", environment);
+  child.CloseInput();
+  if (!child.WaitForExit(timeout_seconds)) {
+    ProcessResult result = child.result();
+    result.timed_out = true;
+    return result;
+  }
+  return child.result();
+}
+
+// ---- TempDir -------------------------------------------------------------------------------
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kelb-test-XXXXXX").string();

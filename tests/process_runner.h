@@ -12,9 +12,10 @@ struct ProcessResult {
   bool timed_out = false;
 };
 
-// Runs program with the arguments in the folder cwd, feeding input on standard input. A child
-// still running after timeout_seconds is sent send_signal (then killed) and marked timed out;
-// signal_after_seconds > 0 sends send_signal at that time instead, as a user at the console would.
+// Runs program with the arguments in the folder cwd, feeding input on standard input, without a
+// display (the program opens no window). A child still running after timeout_seconds is sent
+// send_signal (then killed) and marked timed out; signal_after_seconds > 0 sends send_signal at
+// that time instead, as a user at the console would.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& cwd, const std::string& input = "", double timeout_seconds = 20,
                          double signal_after_seconds = 0, int send_signal = 0);
@@ -25,6 +26,46 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 // comes before the run starts is absorbed by it; any other signal is sent once.
 ProcessResult RunProcessSignalledWhenRunning(const std::string& program, const std::vector<std::string>& arguments,
                                              const std::string& cwd, int send_signal, double timeout_seconds = 20);
+
+// A child process that a test talks to while it runs: its standard input is written when the
+// test says, and what it prints is collected as it comes. Each wait polls the child's output
+// with a time limit. The child is killed when the object goes away.
+class ChildProcess {
+ public:
+  // environment: NAME=value entries put into the child's environment, or NAME= to remove one.
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& cwd,
+               const std::vector<std::string>& environment = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  int pid() const { return pid_; }
+  void Write(const std::string& text);
+  void CloseInput();
+  // Waits until standard output holds the text at or after the position (false on time-out or
+  // when the child ended first); gives the position just after it.
+  bool WaitForOutput(const std::string& text, double timeout_seconds, size_t* after = nullptr, size_t from = 0);
+  // Waits until the child has ended; false on time-out.
+  bool WaitForExit(double timeout_seconds);
+  const std::string& out() const { return result_.out; }
+  const std::string& err() const { return result_.err; }
+  // Complete once the child has ended.
+  const ProcessResult& result() const { return result_; }
+
+ private:
+  // Collects what the child printed for at most the time; true when it has ended.
+  bool Collect(double seconds);
+
+  int pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  bool ended_ = false;
+  ProcessResult result_;
+};
+
+// Runs a command to its end with the environment entries, as ChildProcess takes them, and no
+// input.
+ProcessResult RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment, double timeout_seconds = 20);
 
 // A fresh, empty folder under the system's temporary folder, removed with its contents when the
 // object goes away.

@@ -33,11 +33,13 @@ std::string WholeText(const std::string& text) {
   return pattern;
 }
 
-// The fatal end in the folder, with the default settings, as a fatal signal would start it.
+// The fatal end in the folder, with the default settings, as a fatal signal would start it once
+// the program has read its configuration and installed the handler.
 void FatalSignalIn(const std::string& folder, int signal) {
   if (chdir(folder.c_str()) != 0) std::_Exit(99);
   InstallLayerHooks();
   ReadConfig("absent.cfg");
+  InstallExceptionHandler();
   ExceptionHandler(signal);
 }
 
@@ -62,7 +64,7 @@ TEST(ShellEndsDeathTest, FatalSignalTextsAndTheConfigurationFile) {
     SCOPED_TRACE(c.signal);
     TempDir dir;
     EXPECT_EXIT(FatalSignalIn(dir.path(), c.signal), testing::ExitedWithCode(1),
-                WholeText(std::string("Kelb: Fatal Exception: ") + c.text + "\n"));
+                WholeText(std::string("Kelb: ExceptionHandler() - engaged.\nKelb: Fatal Exception: ") + c.text + "\n"));
     EXPECT_EQ(dir.Read("Kelb.cfg"), Golden());
   }
 }
@@ -73,7 +75,8 @@ TEST(ShellEndsDeathTest, AConfigurationFileLeftUnsavedIsNamed) {
   dir.Write("Kelb.cfg", "RAMSize = 2\n");
   chmod(dir.File("Kelb.cfg").c_str(), 0444);
   EXPECT_EXIT(FatalSignalIn(dir.path(), SIGABRT), testing::ExitedWithCode(1),
-              WholeText("Kelb: Fatal Exception: SIGABRT [abort() requested].\nKelb cannot continue and will be "
+              WholeText("Kelb: ExceptionHandler() - engaged.\n"
+                        "Kelb: Fatal Exception: SIGABRT [abort() requested].\nKelb cannot continue and will be "
                         "terminated.\nKelb: Kelb.cfg could not be saved: it is read-only.\n"));
   EXPECT_EQ(dir.Read("Kelb.cfg"), "RAMSize = 2\n");
 }

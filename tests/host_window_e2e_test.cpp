@@ -1,0 +1,428 @@
+// The whole program in a real X server of the test's own, driven as a user would: it boots a ROM
+// that draws a known picture, and the test photographs the window, types into it, moves the
+// mouse over it, uses the hot keys and the monitor, and closes it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+
+namespace {
+
+constexpr double kTimeout = 30;  // for anything the program should do within a few seconds
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool OnPath(const std::string& program) {
+  return RunCommand("sh", {"-c", "command -v " + program + " >/dev/null"}, {}).status == 0;
+}
+
+// An X server of the test's own, on a display that it picks itself and names once it is ready.
+class XServer {
+ public:
+  XServer()
+      : process_("sh",
+                 {"-c", "exec Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp -noreset 2>/dev/null"},
+                 ".") {
+    size_t end = 0;
+    if (process_.WaitForOutput("\n", kTimeout, &end)) display_ = ":" + process_.out().substr(0, end - 1);
+  }
+  bool ready() const { return display_.size() > 1; }
+  std::vector<std::string> Environment() const {
+    return {"DISPLAY=" + display_, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XAUTHORITY="};
+  }
+
+ private:
+  ChildProcess process_;
+  std::string display_;
+};
+
+// ---- Screenshots ---------------------------------------------------------------------------
+
+struct Screenshot {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> lit;  // one per pixel, 1 lit
+  int Lit(uint32_t x, uint32_t y) const { return lit[y * width + x]; }
+};
+
+uint32_t Big32(const std::string& data, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(data[at])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 2])) << 8 | static_cast<uint8_t>(data[at + 3]);
+}
+
+// An xwd image of 24 or 32 bits a pixel, a pixel lit when its green is bright.
+std::optional<Screenshot> ParseXwd(const std::string& data) {
+  if (data.size() < 100) return std::nullopt;
+  const auto field = [&](int n) { return Big32(data, 4 * static_cast<size_t>(n)); };
+  const uint32_t header_size = field(0), width = field(4), height = field(5), byte_order = field(7);
+  const uint32_t bits_per_pixel = field(11), bytes_per_line = field(12), ncolors = field(19);
+  if (field(1) != 7 || field(2) != 2 || bits_per_pixel != 32) return std::nullopt;
+  const size_t pixels = header_size + 12ull * ncolors;
+  if (data.size() < pixels + static_cast<size_t>(bytes_per_line) * height) return std::nullopt;
+  Screenshot shot{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t at = pixels + static_cast<size_t>(y) * bytes_per_line + 4ull * x;
+      const uint8_t green = static_cast<uint8_t>(data[at + (byte_order == 0 ? 1 : 2)]);
+      shot.lit[static_cast<size_t>(y) * width + x] = green >= 0x80;
+    }
+  return shot;
+}
+
+// ---- The guest screen that the ROM draws ---------------------------------------------------
+
+constexpr uint32_t kRows = 342, kRowBytes = 64;
+constexpr uint32_t kEchoRow = 330;
+constexpr uint32_t kMouseShown = 341 * kRowBytes + 60;
+
+std::vector<uint8_t> Picture() {
+  std::vector<uint8_t> screen(kRows * kRowBytes);
+  for (uint32_t r = 0; r < kRows; ++r)
+    for (uint32_t c = 0; c < kRowBytes; ++c) screen[r * kRowBytes + c] = static_cast<uint8_t>((r + 3 * c) ^ (r >> 3));
+  return screen;
+}
+
+struct GuestView {
+  std::vector<uint8_t> bytes;  // the guest screen as the window shows it
+  bool whole = false;          // the window shows a 640 x 480 screen at an integer scale
+};
+
+// Reads the guest screen back from a screenshot of a window whose 640 x 480 screen fills it at
+// the scale; the border must be dark.
+GuestView ReadGuestScreen(const Screenshot& shot, uint32_t scale) {
+  GuestView view;
+  if (shot.width != 640 * scale || shot.height != 480 * scale) return view;
+  view.bytes.assign(kRows * kRowBytes, 0);
+  for (uint32_t y = 0; y < 480; ++y)
+    for (uint32_t x = 0; x < 640; ++x) {
+      // Every pixel of the scaled block must agree.
+      const int lit = shot.Lit(x * scale, y * scale);
+      for (uint32_t dy = 0; dy < scale; ++dy)
+        for (uint32_t dx = 0; dx < scale; ++dx)
+          if (shot.Lit(x * scale + dx, y * scale + dy) != lit) return view;
+      const bool inside = x >= 64 && x < 576 && y >= 69 && y < 411;
+      if (!inside) {
+        if (lit) return view;
+        continue;
+      }
+      const uint32_t gx = x - 64, gy = y - 69;
+      if (!lit) view.bytes[gy * kRowBytes + gx / 8] |= static_cast<uint8_t>(0x80 >> (gx % 8));
+    }
+  view.whole = true;
+  return view;
+}
+
+std::string Hex(uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*x", digits, value);
+  return text;
+}
+
+// ---- The program in its window -------------------------------------------------------------
+
+class KelbWindow {
+ public:
+  explicit KelbWindow(const XServer& x)
+      : x_(x), dir_(), rom_(CopyRom(dir_)), program_(KELB_PROGRAM, {}, dir_.path(), x.Environment()) {
+    const ProcessResult found =
+        Command("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Kelb$"}, kTimeout);
+    EXPECT_TRUE(rom_) << "the ROM of the window tests is missing";
+    std::istringstream ids(found.out);
+    ids >> window_;
+    if (HasWindow()) XDoTool({"windowfocus", "--sync", window_});
+  }
+
+  bool HasWindow() const { return !window_.empty(); }
+  const std::string& window() const { return window_; }
+  ChildProcess& program() { return program_; }
+  TempDir& dir() { return dir_; }
+
+  ProcessResult Command(const std::string& program, const std::vector<std::string>& arguments,
+                        double timeout = kTimeout) const {
+    return RunCommand(program, arguments, x_.Environment(), timeout);
+  }
+  void XDoTool(const std::vector<std::string>& arguments) const {
+    const ProcessResult result = Command("xdotool", arguments);
+    EXPECT_EQ(result.status, 0) << "xdotool " << arguments[0] << ": " << result.err;
+  }
+  void Key(const std::string& key) const { XDoTool({"key", "--clearmodifiers", key}); }
+
+  std::optional<Screenshot> Shoot() const {
+    const ProcessResult result = Command("xwd", {"-silent", "-id", window_});
+    if (result.status != 0) return std::nullopt;
+    return ParseXwd(result.out);
+  }
+
+  // Photographs the window until the guest screen it shows passes the check; false on time-out.
+  bool WaitForScreen(uint32_t scale, const std::function<bool(const std::vector<uint8_t>&)>& check,
+                     std::string* last = nullptr) {
+    const auto start = std::chrono::steady_clock::now();
+    while (Since(start) < kTimeout) {
+      if (const std::optional<Screenshot> shot = Shoot()) {
+        const GuestView view = ReadGuestScreen(*shot, scale);
+        if (view.whole && check(view.bytes)) return true;
+        if (last) *last = view.whole ? "a guest screen that fails the check" : "no whole screen";
+      }
+    }
+    return false;
+  }
+
+  // The stop into the monitor: the monitor key works once the time base has calibrated, so it
+  // is pressed until the monitor answers.
+  bool StopIntoMonitor() {
+    const auto start = std::chrono::steady_clock::now();
+    const size_t from = program_.out().size();
+    while (Since(start) < kTimeout) {
+      Key("F9");
+      size_t after = 0;
+      if (program_.WaitForOutput("debugging...\n", 0.5, &after, from) && program_.WaitForOutput(">", kTimeout, nullptr, after))
+        return true;
+    }
+    return false;
+  }
+
+  // A monitor command and what it printed up to the next prompt.
+  std::string Monitor(const std::string& command) {
+    const size_t from = program_.out().size();
+    program_.Write(command + "\n");
+    size_t end = 0;
+    if (!program_.WaitForOutput(">", kTimeout, &end, from)) return "";
+    return program_.out().substr(from, end - 1 - from);
+  }
+
+  // The guest words from the address, as the monitor's memory dump shows them.
+  std::vector<uint32_t> GuestWords(uint32_t address, uint32_t lines) {
+    std::istringstream dump(Monitor("m " + Hex(address, 1) + " " + Hex(lines, 1)));
+    std::vector<uint32_t> words;
+    for (std::string line; std::getline(dump, line);) {
+      std::istringstream fields(line);
+      std::string word;
+      fields >> word;  // the address
+      while (fields >> word) words.push_back(static_cast<uint32_t>(std::stoul(word, nullptr, 16)));
+    }
+    return words;
+  }
+
+  void Close() const {
+    const ProcessResult result = Command(KELB_X_CLOSE_WINDOW, {window_});
+    EXPECT_EQ(result.status, 0) << result.err;
+  }
+
+ private:
+  static bool CopyRom(const TempDir& dir) {
+    std::ifstream rom(KELB_FIXTURE_DIR "/window_rom.rom", std::ios::binary);
+    dir.Write("Kelb.ROM", std::string(std::istreambuf_iterator<char>(rom), std::istreambuf_iterator<char>()));
+    return rom.good() || rom.eof();
+  }
+
+  const XServer& x_;
+  TempDir dir_;
+  bool rom_;
+  ChildProcess program_;
+  std::string window_;
+};
+
+// The picture, whatever the echo band and the mouse bytes show.
+bool ShowsThePicture(const std::vector<uint8_t>& screen) {
+  const std::vector<uint8_t> picture = Picture();
+  for (uint32_t i = 0; i < screen.size(); ++i) {
+    const bool echo = i >= kEchoRow * kRowBytes && i < (kEchoRow + 4) * kRowBytes;
+    const bool mouse = i >= kMouseShown && i < kMouseShown + 4;
+    if (!echo && !mouse && screen[i] != picture[i]) return false;
+  }
+  return true;
+}
+
+// The picture with exactly the typed characters echoed.
+bool ShowsEcho(const std::vector<uint8_t>& screen, const std::string& typed) {
+  const std::vector<uint8_t> picture = Picture();
+  for (size_t i = 0; i < 4 * kRowBytes; ++i) {
+    const size_t at = kEchoRow * kRowBytes + i;
+    if (screen[at] != (i < typed.size() ? static_cast<uint8_t>(typed[i]) : picture[at])) return false;
+  }
+  return ShowsThePicture(screen);
+}
+
+bool ShowsMouse(const std::vector<uint8_t>& screen, uint32_t x, uint32_t y) {
+  const uint8_t expected[4] = {static_cast<uint8_t>(y >> 8), static_cast<uint8_t>(y), static_cast<uint8_t>(x >> 8),
+                               static_cast<uint8_t>(x)};
+  for (int i = 0; i < 4; ++i)
+    if (screen[kMouseShown + i] != expected[i]) return false;
+  return true;
+}
+
+// The picture as the ROM first draws it, with the mouse point shown.
+bool ShowsAfreshWithTheMouse(const std::vector<uint8_t>& screen, uint32_t x, uint32_t y) {
+  std::vector<uint8_t> expected = Picture();
+  for (int i = 0; i < 4; ++i) expected[kMouseShown + i] = screen[kMouseShown + i];
+  return screen == expected && ShowsMouse(screen, x, y);
+}
+
+std::string QuitMessage() { return "Kelb: quit ok.\nKelb: Kelb.cfg saved.\n"; }
+
+class HostWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+    x_.emplace();
+    ASSERT_TRUE(x_->ready()) << "the X server did not start";
+  }
+  std::optional<XServer> x_;
+};
+
+TEST_F(HostWindowTest, AUserSeesTypesPointsUsesTheHotKeysAndClosesTheWindow) {
+  KelbWindow kelb(*x_);
+  ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
+  std::string why;
+
+  // The picture, pixel for pixel, at the window's first size and at twice that.
+  ASSERT_TRUE(kelb.WaitForScreen(1, ShowsThePicture, &why)) << why;
+  kelb.XDoTool({"windowmove", kelb.window(), "0", "0"});
+  kelb.XDoTool({"windowsize", kelb.window(), "1280", "960"});
+  EXPECT_TRUE(kelb.WaitForScreen(2, ShowsThePicture, &why)) << why;
+  kelb.XDoTool({"windowsize", kelb.window(), "640", "480"});
+  ASSERT_TRUE(kelb.WaitForScreen(1, ShowsThePicture, &why)) << why;
+
+  // The mouse: the guest's mouse point follows the pointer over the picture.
+  kelb.XDoTool({"mousemove", "--window", kelb.window(), "200", "150"});
+  EXPECT_TRUE(kelb.WaitForScreen(1, [](const auto& screen) { return ShowsMouse(screen, 200 - 64, 150 - 69); }));
+
+  // Typing: the guest echoes each character it receives into its screen.
+  const std::string typed = "Hi, kelb 42!";
+  kelb.XDoTool({"type", "--delay", "30", typed});
+  EXPECT_TRUE(kelb.WaitForScreen(1, [&](const auto& screen) { return ShowsEcho(screen, typed); }, &why)) << why;
+
+  // The monitor key stops into the monitor, which sees the same in guest memory; "g" resumes.
+  ASSERT_TRUE(kelb.StopIntoMonitor()) << kelb.program().out();
+  const std::vector<uint32_t> log = kelb.GuestWords(0x4000, 2);
+  ASSERT_EQ(log.size(), 32u);
+  EXPECT_EQ(log[0], 1u);  // one boot
+  EXPECT_EQ(log[1], typed.size());
+  std::string echoed;
+  for (size_t i = 8; i < log.size(); ++i) echoed += {static_cast<char>(log[i] >> 8), static_cast<char>(log[i] & 0xFF)};
+  EXPECT_EQ(echoed.substr(0, typed.size()), typed);
+  const std::vector<uint32_t> mouse = kelb.GuestWords(0x828, 1);
+  ASSERT_GE(mouse.size(), 6u);
+  for (int i = 0; i < 6; i += 2) {
+    EXPECT_EQ(mouse[i], 150u - 69) << i;
+    EXPECT_EQ(mouse[i + 1], 200u - 64) << i;
+  }
+  // Keys pressed while the monitor has the console go nowhere, also once the run goes on.
+  kelb.Key("F9");
+  kelb.XDoTool({"type", "zz"});
+  kelb.program().Write("g\n");
+  EXPECT_TRUE(kelb.WaitForScreen(1, [&](const auto& screen) { return ShowsEcho(screen, typed); }, &why)) << why;
+
+  // An insert-disk key asks for an image and the run goes on without the monitor.
+  size_t asked = 0;
+  const size_t before_disk = kelb.program().out().size();
+  kelb.Key("F1");
+  ASSERT_TRUE(kelb.program().WaitForOutput("enter filedisk name to mount in drive 1: ", kTimeout, &asked, before_disk))
+      << kelb.program().out();
+  kelb.program().Write("absent.dsk\n");
+  EXPECT_TRUE(kelb.WaitForScreen(1, [&](const auto& screen) { return ShowsEcho(screen, typed); }, &why)) << why;
+  EXPECT_EQ(kelb.program().out().find("debugging...", before_disk), std::string::npos);
+
+  // The reset key restarts the machine once for a press and its release: the ROM draws its
+  // picture anew (the echo gone) and counts two boots.
+  kelb.Key("F12");
+  EXPECT_TRUE(kelb.WaitForScreen(1, [](const auto& screen) { return ShowsAfreshWithTheMouse(screen, 136, 81); }));
+  ASSERT_TRUE(kelb.StopIntoMonitor()) << kelb.program().out();
+  const std::vector<uint32_t> after_reset = kelb.GuestWords(0x4000, 1);
+  ASSERT_GE(after_reset.size(), 2u);
+  EXPECT_EQ(after_reset[0], 2u);
+  EXPECT_EQ(after_reset[1], 0u);
+  kelb.program().Write("g\n");
+  EXPECT_TRUE(kelb.WaitForScreen(1, ShowsThePicture, &why)) << why;
+
+  // Closing the window is the normal end.
+  kelb.Close();
+  ASSERT_TRUE(kelb.program().WaitForExit(kTimeout));
+  EXPECT_EQ(kelb.program().result().status, 0) << kelb.program().err();
+  EXPECT_TRUE(kelb.program().err().ends_with(QuitMessage())) << kelb.program().err();
+  EXPECT_TRUE(kelb.dir().Exists("Kelb.cfg"));
+  // The ROM set parameter-RAM byte 11h to 4Bh and saved the parameter RAM.
+  const std::string pram = kelb.dir().Read("Kelb.PRA");
+  ASSERT_EQ(pram.size(), 20u);
+  EXPECT_EQ(pram[1], 0x4B);
+}
+
+TEST_F(HostWindowTest, TheShutDownKeyEndsTheProgram) {
+  KelbWindow kelb(*x_);
+  ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
+  const auto start = std::chrono::steady_clock::now();
+  while (!kelb.program().WaitForExit(0.2) && Since(start) < kTimeout) kelb.Key("F10");
+  ASSERT_TRUE(kelb.program().WaitForExit(0));
+  EXPECT_EQ(kelb.program().result().status, 0);
+  EXPECT_TRUE(kelb.program().err().ends_with(QuitMessage())) << kelb.program().err();
+  EXPECT_EQ(kelb.program().err().find("quit ok"), kelb.program().err().rfind("quit ok"));
+  EXPECT_EQ(kelb.program().out(), "");
+}
+
+TEST_F(HostWindowTest, ClosingTheWindowAtThePromptEndsTheProgram) {
+  KelbWindow kelb(*x_);
+  ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
+  ASSERT_TRUE(kelb.StopIntoMonitor()) << kelb.program().out();
+  kelb.Close();
+  ASSERT_TRUE(kelb.program().WaitForExit(kTimeout));
+  EXPECT_EQ(kelb.program().result().status, 0);
+  EXPECT_TRUE(kelb.program().err().ends_with(QuitMessage())) << kelb.program().err();
+}
+
+// The interrupt key makes a later break stop into the monitor instead of ending the program.
+TEST_F(HostWindowTest, AfterTheInterruptKeyABreakStopsIntoTheMonitor) {
+  KelbWindow kelb(*x_);
+  ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
+  // The window's events come in order: once the guest shows the pointer's move, the key before
+  // it has been taken.
+  kelb.Key("F11");
+  kelb.XDoTool({"mousemove", "--window", kelb.window(), "100", "100"});
+  ASSERT_TRUE(kelb.WaitForScreen(1, [](const auto& screen) { return ShowsMouse(screen, 100 - 64, 100 - 69); }));
+  kill(kelb.program().pid(), SIGINT);
+  ASSERT_TRUE(kelb.program().WaitForOutput("debugging...\n", kTimeout)) << kelb.program().err();
+  ASSERT_TRUE(kelb.program().WaitForOutput(">", kTimeout));
+  kelb.program().Write("q\n");
+  ASSERT_TRUE(kelb.program().WaitForExit(kTimeout));
+  EXPECT_EQ(kelb.program().result().status, 0);
+  EXPECT_TRUE(kelb.program().err().ends_with(QuitMessage())) << kelb.program().err();
+}
+
+// Without a display the program runs in the terminal and says so once.
+TEST(HostNoWindowTest, WithoutADisplayTheProgramSaysSoOnceAndRuns) {
+  struct Case {
+    const char* name;
+    const char* video_driver;  // SDL_VIDEODRIVER, null for none
+  };
+  for (const Case& c : {Case{"no display named", nullptr}, Case{"the dummy driver", "dummy"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::ifstream rom(KELB_FIXTURE_DIR "/window_rom.rom", std::ios::binary);
+    dir.Write("Kelb.ROM", std::string(std::istreambuf_iterator<char>(rom), std::istreambuf_iterator<char>()));
+    if (c.video_driver) setenv("SDL_VIDEODRIVER", c.video_driver, 1);
+    const ProcessResult result = RunProcessSignalledWhenRunning(KELB_PROGRAM, {}, dir.path(), SIGINT);
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0);
+    const size_t said = result.err.find("Kelb: No window (");
+    EXPECT_NE(said, std::string::npos) << result.err;
+    EXPECT_EQ(said, result.err.rfind("Kelb: No window (")) << result.err;
+    EXPECT_TRUE(result.err.ends_with(QuitMessage())) << result.err;
+  }
+}
+
+}  // namespace
