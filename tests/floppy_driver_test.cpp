@@ -199,7 +199,8 @@ TEST_F(FloppyDriverTest, ABridgedTrapInsideTheGuestsDispatcherLeavesTheGuestsTra
 using FloppyDriverDeathTest = FloppyDriverTest;
 
 TEST_F(FloppyDriverDeathTest, ABridgedTrapThatNeverReturnsEndsTheProgramWithAMessage) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Forked where it stands: the child that dies owns nothing, and the test removes its folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
   machine_.PrepareGuest();
   machine_.CallGuest("lookup_sony");
   TrapBridgeStepLimit = 1000;
