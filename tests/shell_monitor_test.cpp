@@ -15,6 +15,7 @@
 #include "cpu/m68k.h"
 #include "cpu_bench.h"
 #include "host/host.h"
+#include "host/recorded_work.h"
 #include "machine/time_base.h"
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
@@ -523,6 +524,27 @@ TEST_F(ShellMonitorTest, GoRunsUntilTheMonitorKeyAndResumesInPlace) {
   EXPECT_EQ(m68k_go_depth, 0u);
   EXPECT_EQ(GraphicsModeActive.load(), 0u);
   EXPECT_NE(m68k_special_flags() & m68k_sf_leave, 0u);
+}
+
+// After "R" the calibration's interval timer runs while the prompt waits: the host ticks that pile
+// up there are dropped when "g" resumes, or the calibration would end at the first instruction
+// with one instruction per tick.
+TEST_F(ShellMonitorTest, HostTicksHeldAtThePromptDoNotCountTowardCalibration) {
+  TimeBaseOut.stop_interval_timer = [] {};
+  TimeBaseOut.install_timer_interrupt = [] { return 1; };
+  const uint32_t instructions_per_tick = InstructionsPerTick;
+  TimeBaseReset();
+  for (int tick = 0; tick < 40; ++tick) RecordHostTick();
+  {
+    HotKeys keys({0});
+    Session("g\nq\n");
+  }
+  EXPECT_EQ(TimeBaseCalibrated.load(), 0u);
+  EXPECT_EQ(CalibrationGroups, 0);
+  EXPECT_EQ(InstructionsPerTick, instructions_per_tick);
+  EXPECT_GT(InstructionsSinceTick(), 0u);
+  RestoreTimeBaseCalls();
+  TimeBaseReset();
 }
 
 TEST_F(ShellMonitorTest, GoWithAnAddressStartsThere) {
