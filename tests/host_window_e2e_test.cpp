@@ -224,7 +224,7 @@ class KelbWindow {
 
  private:
   static bool CopyRom(const TempDir& dir) {
-    std::ifstream rom(KELB_FIXTURE_DIR "/window_rom.rom", std::ios::binary);
+    std::ifstream rom(KELB_FIXTURE_DIR "/window_rom.bin", std::ios::binary);
     dir.Write("Kelb.ROM", std::string(std::istreambuf_iterator<char>(rom), std::istreambuf_iterator<char>()));
     return rom.good() || rom.eof();
   }
@@ -411,7 +411,7 @@ TEST(HostNoWindowTest, WithoutADisplayTheProgramSaysSoOnceAndRuns) {
   for (const Case& c : {Case{"no display named", nullptr}, Case{"the dummy driver", "dummy"}}) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::ifstream rom(KELB_FIXTURE_DIR "/window_rom.rom", std::ios::binary);
+    std::ifstream rom(KELB_FIXTURE_DIR "/window_rom.bin", std::ios::binary);
     dir.Write("Kelb.ROM", std::string(std::istreambuf_iterator<char>(rom), std::istreambuf_iterator<char>()));
     if (c.video_driver) setenv("SDL_VIDEODRIVER", c.video_driver, 1);
     const ProcessResult result = RunProcessSignalledWhenRunning(KELB_PROGRAM, {}, dir.path(), SIGINT);
