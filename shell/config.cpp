@@ -400,32 +400,26 @@ FileReading ReadConfigFile(const std::string& file_name, const Configuration& st
   return {FileState::kRead, {}, std::move(reading)};
 }
 
-// The file that a write replaces: the one a symbolic link points at, so that the link stays.
-struct WriteTarget {
-  std::string path;
-  bool exists = false;
-  struct stat status {};
-};
-
-bool FindWriteTarget(const std::string& file_name, WriteTarget& target, std::string& why) {
+// The file that a write replaces is the one a symbolic link points at, so that the link stays.
+bool FindWriteTarget(const std::string& file_name, ConfigFileTarget& target) {
   struct stat link_status;
+  target.path = file_name;
   if (lstat(file_name.c_str(), &link_status) != 0) {
-    if (errno != ENOENT) return why = ErrorText(errno), false;
-    target.path = file_name;
+    if (errno != ENOENT) return target.why_not = ErrorText(errno), false;
     return true;
   }
   char* real = realpath(file_name.c_str(), nullptr);
-  if (!real) return why = ErrorText(errno), false;
+  if (!real) return target.why_not = ErrorText(errno), false;
   target.path = real;
   std::free(real);
-  if (stat(target.path.c_str(), &target.status) != 0) return why = ErrorText(errno), false;
+  if (stat(target.path.c_str(), &target.status) != 0) return target.why_not = ErrorText(errno), false;
   target.exists = true;
   return true;
 }
 
 // Whether an existing file may be replaced: only a configuration file that the user has not
 // made read-only.
-bool MayReplace(const WriteTarget& target, std::string& why) {
+bool MayReplace(const ConfigFileTarget& target, std::string& why) {
   const FileReading found = ReadConfigFile(target.path, Configuration{});
   if (found.state == FileState::kUnreadable) return why = "it could not be read (" + found.why_unreadable + ")", false;
   if (found.state == FileState::kRead && !found.reading.is_configuration)
@@ -434,17 +428,26 @@ bool MayReplace(const WriteTarget& target, std::string& why) {
   return true;
 }
 
-mode_t NewFileMode() {
+}  // namespace
+
+ConfigFileTarget FindConfigFileTarget(const std::string& file_name) {
+  ConfigFileTarget target;
+  if (FindWriteTarget(file_name, target) && target.exists) MayReplace(target, target.why_not);
+  return target;
+}
+
+mode_t NewConfigFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
 }
 
+namespace {
+
 // Writes the settings into a new file beside the target and renames it over the target.
 bool ReplaceConfigFile(const std::string& file_name, const Configuration& settings, std::string& why) {
-  WriteTarget target;
-  if (!FindWriteTarget(file_name, target, why)) return false;
-  if (target.exists && !MayReplace(target, why)) return false;
+  const ConfigFileTarget target = FindConfigFileTarget(file_name);
+  if (!target.why_not.empty()) return why = target.why_not, false;
   std::string temporary = target.path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return why = ErrorText(errno), false;
@@ -461,7 +464,7 @@ bool ReplaceConfigFile(const std::string& file_name, const Configuration& settin
     if (fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {}  // only the owner's own ids may be given
     written = fchmod(fd, target.status.st_mode & 07777) == 0;
   } else if (written) {
-    written = fchmod(fd, NewFileMode()) == 0;
+    written = fchmod(fd, NewConfigFileMode()) == 0;
   }
   written = written && fsync(fd) == 0;
   int error = errno;

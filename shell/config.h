@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,6 +31,20 @@ void ReadConfig(const std::string& file_name);
 // configuration file, or a name where no file is, is replaced. False when nothing was saved,
 // with the reason in why.
 bool WriteConfig(const std::string& file_name, std::string* why = nullptr);
+
+// What a write of the configuration file under this name replaces, by the writer's own rules:
+// the file a symbolic link points at, whether it exists (then with its status), and why it may
+// not be replaced (empty when it may: a configuration file the user has not made read-only, or
+// a name where no file is).
+struct ConfigFileTarget {
+  std::string path;
+  bool exists = false;
+  struct stat status {};
+  std::string why_not;
+};
+ConfigFileTarget FindConfigFileTarget(const std::string& file_name);
+// The mode of a new file: what the process's file-creation mask leaves of 0666.
+mode_t NewConfigFileMode();
 
 // ---- The reader and the writer without files of their own (tests, fuzzing) ---------------
 

@@ -1,13 +1,7 @@
 // The program's entry, the connection of the layers at start-up and the normal end.
 #include "shell/lifecycle.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -42,41 +36,14 @@ bool PrepareConfigForFatalEnd(ConfigForFatalEnd& out) {
   std::free(buffer);
   if (!written) return false;
 
-  const mode_t mask = umask(0);
-  umask(mask);
-  out.new_file_mode = 0666 & ~mask;
-  struct stat status;
-  if (lstat(out.name.c_str(), &status) != 0) {
-    if (errno != ENOENT) out.why_not = std::strerror(errno);
-    out.target = out.name;
-    return true;
-  }
-  char* real = realpath(out.name.c_str(), nullptr);
-  if (!real || stat(real, &status) != 0) {
-    out.why_not = std::strerror(errno);
-    std::free(real);
-    return true;
-  }
-  out.target = real;
-  std::free(real);
-  out.exists = true;
-  out.mode = status.st_mode & 07777;
-  out.owner = status.st_uid;
-  out.group = status.st_gid;
-  const int fd = open(out.target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "r");
-  if (!file) {
-    out.why_not = "it could not be read (" + std::string(std::strerror(errno)) + ")";
-    if (fd >= 0) close(fd);
-  } else if (!S_ISREG(status.st_mode)) {
-    out.why_not = S_ISDIR(status.st_mode) ? "it is not a configuration file (a directory)"
-                                          : "it is not a configuration file (not a regular file)";
-  } else if (const ConfigReading found = ReadConfigStream(file, Configuration{}); !found.is_configuration) {
-    out.why_not = "it is not a configuration file (" + found.why_not + ")";
-  } else if ((status.st_mode & 0222) == 0 || access(out.target.c_str(), W_OK) != 0) {
-    out.why_not = "it is read-only";
-  }
-  if (file) std::fclose(file);
+  out.new_file_mode = NewConfigFileMode();
+  const ConfigFileTarget target = FindConfigFileTarget(out.name);
+  out.target = target.path;
+  out.why_not = target.why_not;
+  out.exists = target.exists;
+  out.mode = target.status.st_mode & 07777;
+  out.owner = target.status.st_uid;
+  out.group = target.status.st_gid;
   return true;
 }
 
