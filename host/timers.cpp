@@ -37,14 +37,6 @@ struct HostTimer {
 HostTimer g_interval_timer;
 HostTimer g_pit_timer;
 
-// A timer that the host refuses: the console back, the message, and the fatal end.
-[[noreturn]] void SetUpFailure(const char* message) {
-  RestoreConsole();
-  std::fputs(message, stderr);
-  std::raise(SIGUSR1);
-  std::_Exit(1);  // the fatal end does not return; this is only for a signal that was ignored
-}
-
 bool CreateTimer(HostTimer& timer) {
   sigevent event{};
   event.sigev_notify = SIGEV_SIGNAL;
@@ -95,15 +87,15 @@ void TimerSignalHandler(int) { RecordHostTick(); }
 
 int StartIntervalTimer() {
   Remove(g_interval_timer);  // a new calibration starts from a fresh period
-  if (!CreateTimer(g_interval_timer)) SetUpFailure("Kelb: Can't create the interval timer.\n");
+  if (!CreateTimer(g_interval_timer)) HostSetUpFailure("Kelb: Can't create the interval timer.\n");
   if (!InstallHandler(g_interval_timer, TimerSignalHandler)) {
     timer_delete(g_interval_timer.id);
-    SetUpFailure("Kelb: Can't install the interval timer's handler.\n");
+    HostSetUpFailure("Kelb: Can't install the interval timer's handler.\n");
   }
   g_interval_timer.running = true;
   if (!Arm(g_interval_timer, kHostTickNanoseconds)) {
     Remove(g_interval_timer);
-    SetUpFailure("Kelb: Can't start the interval timer.\n");
+    HostSetUpFailure("Kelb: Can't start the interval timer.\n");
   }
   return 1;
 }
@@ -126,17 +118,17 @@ void TimerInterrupt(int) {
 int InstallTimerInterrupt() {
   RemoveTimerInterrupt();
   PitAccumulator = 0;
-  if (!CreateTimer(g_pit_timer)) SetUpFailure("Can't allocate timer iret_wrapper.\n");
+  if (!CreateTimer(g_pit_timer)) HostSetUpFailure("Can't allocate timer iret_wrapper.\n");
   BiosTickCount = HostTimeOfDayTicks();
   PrivateBiosTicks = BiosTickCount;
   if (!InstallHandler(g_pit_timer, TimerInterrupt)) {
     timer_delete(g_pit_timer.id);
-    SetUpFailure("Can't set protected mode interrupt vector.\n");
+    HostSetUpFailure("Can't set protected mode interrupt vector.\n");
   }
   g_pit_timer.running = true;
   if (!Arm(g_pit_timer, kPitPeriodNanoseconds)) {
     Remove(g_pit_timer);
-    SetUpFailure("Can't set protected mode interrupt vector.\n");
+    HostSetUpFailure("Can't set protected mode interrupt vector.\n");
   }
   return 1;
 }

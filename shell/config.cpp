@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/message_text.h"
+
 std::string ConfigFileName = "Kelb.cfg";
 
 namespace {
@@ -62,16 +64,6 @@ constexpr uint16_t Configuration::*kHotKeys[] = {
     &C::InsertDisk1, &C::InsertDisk2, &C::InsertDisk3, &C::InsertDisk4,
     &C::Debugger,    &C::ShutDown,    &C::InterruptKey, &C::ResetKey,
 };
-
-// A piece of the user's text inside a message: short, and with no control characters that
-// could upset the terminal.
-std::string Quoted(std::string_view text) {
-  constexpr size_t kShown = 40;
-  std::string shown = "\"";
-  for (char c : text.substr(0, kShown)) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-  if (text.size() > kShown) shown += "...";
-  return shown + "\"";
-}
 
 // ---- Storing one key -----------------------------------------------------------------------
 

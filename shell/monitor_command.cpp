@@ -1,5 +1,7 @@
 #include "shell/monitor_command.h"
 
+#include "base/message_text.h"
+
 namespace {
 
 // The white-space class of the C library: blank, tab, line feed, vertical tab, form feed, CR.
@@ -15,15 +17,6 @@ int HexDigitValue(char c) {
 size_t SkipBlanks(std::string_view line, size_t pos) {
   while (pos < line.size() && IsBlank(line[pos])) ++pos;
   return pos;
-}
-
-// The user's word inside a message: short, and with no control characters.
-std::string Quoted(std::string_view word) {
-  constexpr size_t kShown = 40;
-  std::string shown = "\"";
-  for (char c : word.substr(0, kShown)) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-  if (word.size() > kShown) shown += "...";
-  return shown + "\"";
 }
 
 // The number that starts at pos; false with the message when the word there is none.

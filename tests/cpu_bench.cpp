@@ -54,7 +54,20 @@ int RecordRangeValid(uint32_t a, uint32_t s) { return RamBank.RangeValid(a, s); 
 const MemoryBank kRecordingBank = {RecordReadLong,  RecordReadWord,  RecordReadByte,    RecordWriteLong,
                                    RecordWriteWord, RecordWriteByte, RecordHostAddress, RecordRangeValid};
 
+uint32_t CountedReadLong(uint32_t a) { return ++g_counted_bank_calls, RamBank.ReadLong(a); }
+uint32_t CountedReadWord(uint32_t a) { return ++g_counted_bank_calls, RamBank.ReadWord(a); }
+uint32_t CountedReadByte(uint32_t a) { return ++g_counted_bank_calls, RamBank.ReadByte(a); }
+void CountedWriteLong(uint32_t a, uint32_t v) { ++g_counted_bank_calls, RamBank.WriteLong(a, v); }
+void CountedWriteWord(uint32_t a, uint32_t v) { ++g_counted_bank_calls, RamBank.WriteWord(a, v); }
+void CountedWriteByte(uint32_t a, uint32_t v) { ++g_counted_bank_calls, RamBank.WriteByte(a, v); }
+uint8_t* CountedHostAddress(uint32_t a) { return RamBank.HostAddress(a); }
+int CountedRangeValid(uint32_t a, uint32_t size) { return RamBank.RangeValid(a, size); }
+
 }  // namespace
+
+uint64_t g_counted_bank_calls;
+const MemoryBank kCountingRamBank = {CountedReadLong,  CountedReadWord,  CountedReadByte,    CountedWriteLong,
+                                     CountedWriteWord, CountedWriteByte, CountedHostAddress, CountedRangeValid};
 
 CpuBench::CpuBench() {
   InstallLayerHooks();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpu/m68k.h"
+#include "memory/memory.h"
 #include "guest_program.h"
 
 // One guest data access as a recording bank saw it.
@@ -84,6 +85,11 @@ class CpuBench {
   const GuestProgram* program_ = nullptr;
 };
 
+
+// A bank that answers as RAM does, through its record: mapped in place of the RAM bank, it sends
+// every access of the handlers down the memory helpers' out-of-line path. It counts them.
+extern const MemoryBank kCountingRamBank;
+extern uint64_t g_counted_bank_calls;
 
 // The condition-code bits of the SR's low byte.
 constexpr uint32_t kC = 0x01, kV = 0x02, kZ = 0x04, kN = 0x08, kX = 0x10;

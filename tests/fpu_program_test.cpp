@@ -19,30 +19,16 @@ uint32_t float_program_run(void);
 
 namespace {
 
-// A bank that answers as RAM does through its record, so that every access of the handlers and
-// of the floating-point unit takes the memory helpers' out-of-line path.
-uint64_t g_bank_calls;
-uint32_t ForwardReadLong(uint32_t a) { return ++g_bank_calls, RamBank.ReadLong(a); }
-uint32_t ForwardReadWord(uint32_t a) { return ++g_bank_calls, RamBank.ReadWord(a); }
-uint32_t ForwardReadByte(uint32_t a) { return ++g_bank_calls, RamBank.ReadByte(a); }
-void ForwardWriteLong(uint32_t a, uint32_t v) { ++g_bank_calls, RamBank.WriteLong(a, v); }
-void ForwardWriteWord(uint32_t a, uint32_t v) { ++g_bank_calls, RamBank.WriteWord(a, v); }
-void ForwardWriteByte(uint32_t a, uint32_t v) { ++g_bank_calls, RamBank.WriteByte(a, v); }
-uint8_t* ForwardHostAddress(uint32_t a) { return RamBank.HostAddress(a); }
-int ForwardRangeValid(uint32_t a, uint32_t size) { return RamBank.RangeValid(a, size); }
-const MemoryBank kForwardingRamBank = {ForwardReadLong,  ForwardReadWord,  ForwardReadByte,    ForwardWriteLong,
-                                       ForwardWriteWord, ForwardWriteByte, ForwardHostAddress, ForwardRangeValid};
-
 void RunAndCompare(bool through_bank_calls) {
   const uint32_t host_count = float_program_run();
   const GuestProgram& program = GuestProgram::Get("float_program");
   CpuBench bench;
   bench.Load(program);
-  if (through_bank_calls) MapBanks(NormalMap, &kForwardingRamBank, 0, 256);
-  g_bank_calls = 0;
+  if (through_bank_calls) MapBanks(NormalMap, &kCountingRamBank, 0, 256);
+  g_counted_bank_calls = 0;
   bench.RunFrom(program.Address("_start"), 20000000);
   if (through_bank_calls) {
-    EXPECT_GT(g_bank_calls, 100000u);
+    EXPECT_GT(g_counted_bank_calls, 100000u);
   }
   ASSERT_EQ(bench.TakenVector(), -1) << "the guest took an exception";
   const uint32_t results = program.Address("float_program_results");

@@ -66,20 +66,6 @@ const GuestProgram& Workload() {
   return GuestProgram::Get(KELB_CPU_68020 ? "workload_68020" : "workload_68000");
 }
 
-// A bank that answers as RAM does, through its record: the handlers reach it by the out-of-line
-// path of the memory helpers instead of their inlined RAM case.
-uint64_t g_bank_calls;
-uint32_t CountedReadLong(uint32_t a) { return ++g_bank_calls, RamBank.ReadLong(a); }
-uint32_t CountedReadWord(uint32_t a) { return ++g_bank_calls, RamBank.ReadWord(a); }
-uint32_t CountedReadByte(uint32_t a) { return ++g_bank_calls, RamBank.ReadByte(a); }
-void CountedWriteLong(uint32_t a, uint32_t v) { ++g_bank_calls, RamBank.WriteLong(a, v); }
-void CountedWriteWord(uint32_t a, uint32_t v) { ++g_bank_calls, RamBank.WriteWord(a, v); }
-void CountedWriteByte(uint32_t a, uint32_t v) { ++g_bank_calls, RamBank.WriteByte(a, v); }
-uint8_t* CountedHostAddress(uint32_t a) { return RamBank.HostAddress(a); }
-int CountedRangeValid(uint32_t a, uint32_t size) { return RamBank.RangeValid(a, size); }
-const MemoryBank kCountingRamBank = {CountedReadLong,  CountedReadWord,  CountedReadByte,    CountedWriteLong,
-                                     CountedWriteWord, CountedWriteByte, CountedHostAddress, CountedRangeValid};
-
 // Where the guest goes wrong, the kernel whose part differs tells what kind of code did.
 void ExpectTheNativeChecksums(const CpuBench& bench, const GuestProgram& program) {
   const uint32_t parts = program.Address("workload_parts");
@@ -114,12 +100,12 @@ TEST(WorkloadTest, CompiledProgramComputesTheExpectedChecksumThroughBankCalls) {
   CpuBench bench;
   bench.Load(program);
   MapBanks(NormalMap, &kCountingRamBank, 0, 256);
-  g_bank_calls = 0;
+  g_counted_bank_calls = 0;
   bench.SetPC(program.Address("_start"));
   RunUntilTheGuestStops();
   EXPECT_EQ(bench.Read32(program.Address("result")), kChecksumOf40Rounds);
   ExpectTheNativeChecksums(bench, program);
-  EXPECT_GT(g_bank_calls, 1000000u);
+  EXPECT_GT(g_counted_bank_calls, 1000000u);
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// The user's own text inside a message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A piece of the user's text, quoted: at most 40 characters (then "..."), with every control
+// character shown as '?', so that no input can upset the terminal.
+inline std::string Quoted(std::string_view text) {
+  constexpr size_t kShown = 40;
+  std::string shown = "\"";
+  for (char c : text.substr(0, kShown)) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  if (text.size() > kShown) shown += "...";
+  return shown + "\"";
+}
