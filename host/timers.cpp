@@ -54,9 +54,9 @@ bool InstallHandler(HostTimer& timer, void (*handler)(int)) {
 }
 
 bool Arm(HostTimer& timer, long period_nanoseconds) {
-  itimerspec spec{};
-  spec.it_interval.tv_nsec = spec.it_value.tv_nsec = period_nanoseconds;
-  return timer_settime(timer.id, 0, &spec, nullptr) == 0;
+  itimerspec period{};
+  period.it_interval.tv_nsec = period.it_value.tv_nsec = period_nanoseconds;
+  return timer_settime(timer.id, 0, &period, nullptr) == 0;
 }
 
 // The timer is gone before the signal's action is put back, and a signal of it still pending is
