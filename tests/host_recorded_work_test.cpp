@@ -13,6 +13,16 @@ namespace {
 
 int g_screen_copies;
 
+// An empty event queue of ten elements at kBuffer in guest RAM, with posting on.
+constexpr uint32_t kBuffer = 0x2000;
+void SetUpEmptyEventQueue() {
+  WriteLong(kSysEvtBuf, kBuffer);
+  WriteLong(kEventQueueHead, 0);
+  WriteLong(kEventQueueTail, 0);
+  WriteWord(kEvtBufCnt, 10);
+  KeyEventsEnabled = 1;
+}
+
 class HostRecordedWorkTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -60,12 +70,7 @@ TEST_F(HostRecordedWorkTest, KeyEventsComeBeforeTheRestartAndTicksAreDropped) {
   const uint8_t vectors[8] = {0x00, 0x00, 0x80, 0x00, 0x00, 0x40, 0x01, 0x00};  // SSP 0x8000, PC 0x400100
   std::memcpy(RomImage, vectors, sizeof vectors);
   SetOverlay(0);
-  constexpr uint32_t kBuffer = 0x2000;
-  WriteLong(kSysEvtBuf, kBuffer);
-  WriteLong(kEventQueueHead, 0);
-  WriteLong(kEventQueueTail, 0);
-  WriteWord(kEvtBufCnt, 10);
-  KeyEventsEnabled = 1;
+  SetUpEmptyEventQueue();
 
   const int32_t ticks = TickCount;
   m68k_cpu.interrupt_mask = 0;
@@ -94,12 +99,7 @@ TEST_F(HostRecordedWorkTest, KeyEventsComeBeforeTheRestartAndTicksAreDropped) {
 TEST_F(HostRecordedWorkTest, KeyEventsWaitWhileTheGuestMasksInterrupts) {
   MacMemory memory(1 << 20);
   SetOverlay(0);
-  constexpr uint32_t kBuffer = 0x2000;
-  WriteLong(kSysEvtBuf, kBuffer);
-  WriteLong(kEventQueueHead, 0);
-  WriteLong(kEventQueueTail, 0);
-  WriteWord(kEvtBufCnt, 10);
-  KeyEventsEnabled = 1;
+  SetUpEmptyEventQueue();
   const uint8_t* ram = memory.ram();
 
   for (uint32_t mask : {7u, 1u}) {
