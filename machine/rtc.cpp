@@ -174,7 +174,7 @@ const char* ReplacePramFile() {
     if (S_ISDIR(old.st_mode)) return std::strerror(EISDIR);
     if (!S_ISREG(old.st_mode)) return "not a regular file";
     // A file that may not be written keeps its contents, as it would if written in place.
-    if (::access(target.c_str(), W_OK) != 0) return std::strerror(errno);
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return std::strerror(errno);
   }
 
   std::vector<char> temporary(target.begin(), target.end());

@@ -416,7 +416,7 @@ bool MayReplace(const ConfigFileTarget& target, std::string& why) {
   if (found.state == FileState::kUnreadable) return why = "it could not be read (" + found.why_unreadable + ")", false;
   if (found.state == FileState::kRead && !found.reading.is_configuration)
     return why = "it is not a configuration file (" + found.reading.why_not + ")", false;
-  if ((target.status.st_mode & 0222) == 0 || access(target.path.c_str(), W_OK) != 0) return why = "it is read-only", false;
+  if ((target.status.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return why = "it is read-only", false;
   return true;
 }
 

@@ -16,21 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// While it lives, file accesses are checked as for an ordinary user, even when the tests run as
-// root (who may read and write any file).
-class AsOrdinaryUser {
- public:
-  AsOrdinaryUser() : switched_(geteuid() == 0 && seteuid(65534) == 0) {}
-  ~AsOrdinaryUser() {
-    if (switched_) {
-      EXPECT_EQ(seteuid(0), 0);
-    }
-  }
-
- private:
-  bool switched_;
-};
-
 struct InsertCase {
   const char* name;
   std::string contents;  // the file's bytes; ignored for the folder and the missing file

@@ -279,10 +279,11 @@ TEST_F(RomLoadTest, APipeIsNamedWithoutWaitingForIt) {
 }
 
 TEST_F(RomLoadTest, AFileThatCannotBeReadIsNamedWithTheReason) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
   UsePaths(1, "plus.rom", "", "");
   dir_.Write("plus.rom", RomFile(kRomSize, kV3Sum, 1));
   chmod("plus.rom", 0);
+  dir_.AllowEveryone();
+  AsOrdinaryUser user;
   int result = -1;
   EXPECT_EQ(Load(&result), "Kelb: plus.rom cannot be read as a ROM image (Permission denied).\n" + std::string(kMissing));
   EXPECT_EQ(result, 1);

@@ -274,6 +274,12 @@ ProcessResult RunCommand(const std::string& program, const std::vector<std::stri
 
 // ---- TempDir -------------------------------------------------------------------------------
 
+AsOrdinaryUser::AsOrdinaryUser() : switched_(geteuid() == 0 && seteuid(65534) == 0) {}
+
+AsOrdinaryUser::~AsOrdinaryUser() {
+  if (switched_ && seteuid(0) != 0) std::abort();  // the tests after it would run unprivileged
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kelb-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
@@ -296,3 +302,5 @@ void TempDir::Write(const std::string& name, const std::string& contents) const 
   std::ofstream file(File(name), std::ios::binary);
   file << contents;
 }
+
+void TempDir::AllowEveryone() const { std::filesystem::permissions(path_, std::filesystem::perms::all); }

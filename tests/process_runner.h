@@ -67,6 +67,20 @@ class ChildProcess {
 ProcessResult RunCommand(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment, double timeout_seconds = 20);
 
+// While it lives, file accesses are checked as for an ordinary user (uid 65534), also when the
+// tests run as root, who may read and write any file. The files it is to reach must let others
+// in (a TempDir's own folder is private to its owner: AllowEveryone opens it).
+class AsOrdinaryUser {
+ public:
+  AsOrdinaryUser();
+  ~AsOrdinaryUser();
+  AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+  AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+ private:
+  bool switched_;
+};
+
 // A fresh, empty folder under the system's temporary folder, removed with its contents when the
 // object goes away.
 class TempDir {
@@ -78,6 +92,8 @@ class TempDir {
   bool Exists(const std::string& name) const;
   std::string Read(const std::string& name) const;
   void Write(const std::string& name, const std::string& contents) const;
+  // Lets every user into the folder (for tests that run as an ordinary user).
+  void AllowEveryone() const;
 
  private:
   std::string path_;

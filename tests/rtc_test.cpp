@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -397,21 +398,18 @@ TEST(PramLoadTest, FileWithoutReadPermission) {
   dir.Write("Kelb.PRA", FileText(Sequence(20)));
   ASSERT_EQ(chmod(dir.File("Kelb.PRA").c_str(), 0200), 0);
   PramFileName = dir.File("Kelb.PRA");
-  testing::internal::CaptureStdout();
+  dir.AllowEveryone();
   testing::internal::CaptureStderr();
-  const int result = RtcInit();
-  const std::string out = testing::internal::GetCapturedStdout();
+  int result;
+  {
+    AsOrdinaryUser user;
+    result = RtcInit();
+  }
   const std::string err = testing::internal::GetCapturedStderr();
   PramFileName = "Kelb.PRA";
-  if (geteuid() == 0) {
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(out, "Kelb: Kelb.PRAM loaded successfully.\n");
-    EXPECT_EQ(PramBytes(), Sequence(20));
-  } else {
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(err, "Kelb: The " + dir.File("Kelb.PRA") + " could not be read (Permission denied).\n");
-    EXPECT_EQ(PramBytes(), kDefaultPram);
-  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(err, "Kelb: The " + dir.File("Kelb.PRA") + " could not be read (Permission denied).\n");
+  EXPECT_EQ(PramBytes(), kDefaultPram);
   chmod(dir.File("Kelb.PRA").c_str(), 0600);
   EXPECT_EQ(dir.Read("Kelb.PRA"), FileText(Sequence(20)));
 }
@@ -452,7 +450,7 @@ struct SaveFailureCase {
   const char* file;                     // the parameter-RAM file, within the test's folder
   void (*prepare)(const TempDir& dir);  // what stands in the way
   const char* reason;
-  bool needs_permissions;  // root writes whatever the permissions say
+  bool needs_permissions;  // tried as an ordinary user: root writes whatever the permissions say
 };
 
 TEST(PramSaveTest, AFileThatCannotBeWrittenIsReportedOnceAndKept) {
@@ -476,15 +474,19 @@ TEST(PramSaveTest, AFileThatCannotBeWrittenIsReportedOnceAndKept) {
   };
   for (const SaveFailureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_permissions && geteuid() == 0) continue;  // the cases above fail for root too
     TempDir dir;
     c.prepare(dir);
+    dir.AllowEveryone();
     const auto before = FolderContents(dir.path());
     PramFileName = dir.File(c.file);
     PramSaveFailureReported = false;
     testing::internal::CaptureStderr();
-    PramSave();
-    PramSave();  // said once only
+    {
+      std::optional<AsOrdinaryUser> user;
+      if (c.needs_permissions) user.emplace();
+      PramSave();
+      PramSave();  // said once only
+    }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, SaveFailure(dir.File(c.file), c.reason));
     EXPECT_EQ(FolderContents(dir.path()), before);

@@ -445,15 +445,18 @@ TEST(ShellConfigTest, AFileThatCannotBeReadIsNeitherReadNorReplaced) {
 }
 
 TEST(ShellConfigTest, AnUnreadableFileIsNeitherReadNorReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
   TempDir dir;
   dir.Write("Kelb.cfg", "RAMSize = 2\n");
   chmod(dir.File("Kelb.cfg").c_str(), 0);
-  EXPECT_EQ(ReadConfigMessages(dir.File("Kelb.cfg")),
-            "Kelb: " + dir.File("Kelb.cfg") +
-                " could not be read (Permission denied); the defaults are used and the file will not be rewritten.\n");
-  EXPECT_EQ(Config.RAMSize, 1);
-  EXPECT_FALSE(WriteConfig(dir.File("Kelb.cfg")));
+  dir.AllowEveryone();
+  {
+    AsOrdinaryUser user;
+    EXPECT_EQ(ReadConfigMessages(dir.File("Kelb.cfg")),
+              "Kelb: " + dir.File("Kelb.cfg") +
+                  " could not be read (Permission denied); the defaults are used and the file will not be rewritten.\n");
+    EXPECT_EQ(Config.RAMSize, 1);
+    EXPECT_FALSE(WriteConfig(dir.File("Kelb.cfg")));
+  }
   chmod(dir.File("Kelb.cfg").c_str(), 0644);
   EXPECT_EQ(dir.Read("Kelb.cfg"), "RAMSize = 2\n");
 }
@@ -504,12 +507,15 @@ TEST(ShellConfigTest, AWriteThatIsRefusedSaysWhyAndChangesNothing) {
 }
 
 TEST(ShellConfigTest, AReadOnlyFolderIsReported) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into every folder";
   TempDir dir;
   std::filesystem::create_directory(dir.File("ro"));
   chmod(dir.File("ro").c_str(), 0555);
+  dir.AllowEveryone();
   std::string why;
-  EXPECT_FALSE(WriteConfig(dir.File("ro/Kelb.cfg"), &why));
+  {
+    AsOrdinaryUser user;
+    EXPECT_FALSE(WriteConfig(dir.File("ro/Kelb.cfg"), &why));
+  }
   EXPECT_EQ(why, "Permission denied");
   chmod(dir.File("ro").c_str(), 0755);
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("ro")));
