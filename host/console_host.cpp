@@ -194,7 +194,12 @@ void InstallExceptionHandler() {
   KeepConfigForFatalEnd();
 }
 
-void ExceptionHandler(int signal) {
+// The address sanitizer's runtime, before every call that does not return, takes a lock and may
+// allocate to find the stack; a signal that came while it held its allocator's lock would wait
+// for ever. The fatal path runs uninstrumented instead.
+#define KELB_NO_ADDRESS_SANITIZER __attribute__((no_sanitize_address))
+
+KELB_NO_ADDRESS_SANITIZER void ExceptionHandler(int signal) {
   if (FatalSignalEntered.exchange(1)) {
     // A fatal signal during the fatal end: the default action, at once.
     SetSignalAction(signal, SIG_DFL);
@@ -206,7 +211,7 @@ void ExceptionHandler(int signal) {
 }
 
 // Runs in a signal handler, at any point of the program: only system calls and lock-free words.
-void FatalExit(const char* text) {
+KELB_NO_ADDRESS_SANITIZER void FatalExit(const char* text) {
   if (!ConsoleRestored) {
     LeaveGraphicsMode();
     SetTextScreenLines(25);

@@ -34,10 +34,22 @@ std::string Golden() {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The program up to its host start, in the folder, with the default settings and no window. A
-// test that would hang ends by the alarm's signal instead.
+// A test that would hang ends after ten seconds instead. Not by an alarm: the host's interval
+// timer takes its signal. The watchdog's thread takes no signal, so every one comes to the test.
+void StartWatchdog() {
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &saved);
+  std::thread([] {
+    sleep(10);
+    _exit(96);
+  }).detach();
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+// The program up to its host start, in the folder, with the default settings and no window.
 void StartedIn(const std::string& folder) {
-  alarm(10);
+  StartWatchdog();
   if (chdir(folder.c_str()) != 0) std::_Exit(99);
   InstallLayerHooks();
   ReadConfig("Kelb.cfg");
