@@ -2,6 +2,8 @@
 // write reaches the file at once and a read always sees what the file holds.
 #include "floppy/disk_images.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -36,12 +38,15 @@ void RefuseOpen(const std::string& path, int error) {
 
 bool AnyOf(fs::perms perms, fs::perms bits) { return (perms & bits) != fs::perms::none; }
 
-// The drive that already holds this very file (by whatever path), or 0.
-int DriveHolding(const std::string& path) {
+// The drive whose open image is the file that this stream has open, or 0. The open files are
+// compared, not their paths: a path may have been renamed since, or be a link to the file.
+int DriveHolding(std::FILE* file) {
+  struct stat opened;
+  if (fstat(fileno(file), &opened) != 0) return 0;
   for (int drive = 1; drive <= kDriveCount; ++drive) {
-    if (!Slot(drive).file) continue;
-    std::error_code ec;
-    if (fs::equivalent(path, Slot(drive).path, ec)) return drive;
+    struct stat held;
+    if (!Slot(drive).file || fstat(fileno(Slot(drive).file), &held) != 0) continue;
+    if (held.st_dev == opened.st_dev && held.st_ino == opened.st_ino) return drive;
   }
   return 0;
 }
@@ -113,13 +118,15 @@ bool OpenDiskImage(int drive, const std::string& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (!AcceptableImageFile(path, status, ec)) return false;
-  if (const int other = DriveHolding(path)) {
-    std::fprintf(stderr, "Kelb: The disk image %s is already in drive %d.\n", path.c_str(), other);
-    return false;
-  }
   bool write_protected = true;
   std::FILE* file = OpenImageStream(path, status, write_protected);
   if (!file) return false;
+  // Two streams on one file would each write over what the other drive's guest volume holds.
+  if (const int other = DriveHolding(file)) {
+    std::fclose(file);
+    std::fprintf(stderr, "Kelb: The disk image %s is already in drive %d.\n", path.c_str(), other);
+    return false;
+  }
   std::setvbuf(file, nullptr, _IONBF, 0);
   if (write_protected)
     std::fprintf(stderr, "Kelb: The disk image %s is read-only: drive %d holds it write-protected.\n", path.c_str(),
