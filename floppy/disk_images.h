@@ -30,6 +30,7 @@ const std::string& DiskImagePath(int drive);
 
 // Moves count bytes between the image and the host memory at the position (which with count
 // lies inside the disk) and returns the number of bytes moved: fewer when the file has become
-// shorter or the host reports an error.
+// shorter or the host reports an error. The first such failure of each kind (read, write) is
+// reported on the error stream with the host's reason, once per insertion.
 size_t ReadDiskImage(int drive, uint32_t position, uint8_t* data, size_t count);
 size_t WriteDiskImage(int drive, uint32_t position, const uint8_t* data, size_t count);
