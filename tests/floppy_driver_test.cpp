@@ -360,6 +360,67 @@ TEST_F(FloppyDriverDeathTest, AWriteTheHostRefusesIsSaidOnceAndApartFromReads) {
   EXPECT_TRUE(machine_.dir().Read("one.img") == StampedImage().substr(0, 1000));
 }
 
+// Every request that Prime refuses reports no bytes moved, moves none and leaves the mark. The
+// disk is in use once a request reaches a drive that holds it, refused or not: its disk-inserted
+// events end; a request for no drive or an empty one leaves the disks as they were.
+TEST_F(FloppyDriverTest, ARefusedPrimeMovesNothingAndCountsNothing) {
+  struct Case {
+    const char* name;
+    uint32_t trap, drive, buffer, count, mode, offset;
+    int16_t result;
+    int watched;           // the drive whose disk-in-place byte is checked
+    uint32_t in_place;     // that byte afterwards: 0 no disk, 1 new, 2 in use
+  };
+  constexpr uint32_t kRead = 0xA002, kWrite = 0xA003, kBuf = fixture::kBuffer;
+  const std::vector<Case> cases = {
+      {"NoSuchDrive", kRead, 9, kBuf, 512, 1, 0, -56, 1, 1},
+      {"DriveZero", kRead, 0, kBuf, 512, 1, 0, -56, 1, 1},
+      {"DriveMinusOne", kRead, 0xFFFF, kBuf, 512, 1, 0, -56, 1, 1},
+      {"NoDiskInTheDrive", kRead, 2, kBuf, 512, 1, 0, -65, 2, 0},
+      {"NeitherReadNorWrite", 0xA004, 1, kBuf, 512, 1, 0, -50, 1, 2},
+      {"PastTheEndOfTheDisk", kRead, 1, kBuf, 1024, 1, kDiskImageBytes - 512, -50, 1, 2},
+      {"BeforeItsStart", kRead, 1, kBuf, 512, 3, 0xFFF00000, -50, 1, 2},
+      {"ANegativeCount", kRead, 1, kBuf, 0xFFFFFE00, 1, 0, -50, 1, 2},
+      {"ABufferPastTheEndOfRam", kRead, 1, fixture::kRamSize - 256, 512, 1, 0, -50, 1, 2},
+      {"ABufferInTheRom", kRead, 1, 0x400000, 512, 1, 0, -50, 1, 2},
+      {"AWriteToALockedDisk", kWrite, 3, kBuf, 512, 1, 0, -44, 3, 2},
+  };
+  machine_.dir().Write("one.img", StampedImage());
+  machine_.dir().Write("three.img", StampedImage());
+  std::filesystem::permissions(machine_.dir().File("three.img"), std::filesystem::perms::owner_read);
+  Config.DrivePath1 = machine_.dir().File("one.img");
+  Config.DrivePath3 = machine_.dir().File("three.img");
+  machine_.PrepareGuest();
+  testing::internal::CaptureStderr();
+  machine_.LookUpAndOpen();
+  const uint32_t variables = ReadLong(0x134);
+  auto in_place = [&](int drive) { return ReadByte(variables + 0x4A + 66 * (drive - 1) + 3); };
+  auto events = [&](int drive) { return ReadLong(fixture::kEvents + 4 * (drive - 1)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int drive : {1, 3}) {  // new disks, their events still coming
+      DiskEject(drive);
+      DiskInsert(drive, (drive == 1 ? Config.DrivePath1 : Config.DrivePath3).c_str());
+      ASSERT_EQ(in_place(drive), 1u);
+    }
+    for (uint32_t i = 0; i < 4 * 128; i += 4) WriteLong(kBuf + i, 0xEEEEEEEE);
+    WriteLong(fixture::kControlEntry + 0x10, 0x4444);
+    Prime(machine_, c.trap, c.drive, c.buffer, c.count, c.mode, c.offset);
+    EXPECT_EQ(Result(), c.result);
+    EXPECT_EQ(static_cast<int16_t>(ReadWord(fixture::kParamBlock + 0x10)), c.result);
+    EXPECT_EQ(ReadLong(fixture::kParamBlock + 0x28), 0u);  // the fixture left 0xDEADBEEF there
+    EXPECT_EQ(ReadLong(fixture::kControlEntry + 0x10), 0x4444u);
+    for (uint32_t i = 0; i < 4 * 128; i += 4) ASSERT_EQ(ReadLong(kBuf + i), 0xEEEEEEEEu) << i;
+    EXPECT_EQ(in_place(c.watched), c.in_place);
+    const uint32_t before = events(c.watched);
+    PostDiskInsertEvents();
+    EXPECT_EQ(events(c.watched), before + (c.in_place == 1 ? 1 : 0));
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(machine_.dir().Read("one.img") == StampedImage());
+  EXPECT_TRUE(machine_.dir().Read("three.img") == StampedImage());
+}
+
 TEST_F(FloppyDriverTest, EventsWaitWhileTheGuestMasksInterrupts) {
   machine_.dir().Write("one.img", StampedImage());
   Config.DrivePath1 = machine_.dir().File("one.img");
