@@ -125,7 +125,6 @@ int64_t RequestPosition() {
 // than asked reports an I/O error with the count it did move. The mark ends behind the last
 // byte moved.
 int16_t DiskTransfer(int drive, bool write) {
-  WriteLong(CurrentParamBlock + kIoActCount, 0);
   if (write && DiskImageWriteProtected(drive)) return kWritePrErr;
   const int64_t count = static_cast<int32_t>(ParamLong(kIoReqCount));
   const int64_t position = RequestPosition();
@@ -133,7 +132,6 @@ int16_t DiskTransfer(int drive, bool write) {
   uint8_t* host = GuestRamRange(ParamLong(kIoBuffer) & kAddressMask, count);
   if (!host) return kParamErr;
 
-  WriteByte(DriveBlock(drive) + kDiskInPlace, kDiskInUse);
   const auto start = static_cast<uint32_t>(position);
   const auto size = static_cast<size_t>(count);
   const size_t moved = write ? WriteDiskImage(drive, start, host, size) : ReadDiskImage(drive, start, host, size);
@@ -184,9 +182,14 @@ void DriverOpen() {
 }
 
 void DriverPrime() {
+  // Nothing is moved until a transfer says otherwise: a refused request must not show the count
+  // of the request before.
+  WriteLong(CurrentParamBlock + kIoActCount, 0);
   const int drive = RequestDrive();
   if (!IsValidDrive(drive)) return DriverComplete(kNoSuchDriveErr, false);
   if (DriveHasImage(drive) == 0) return DriverComplete(kOffLineErr, false);
+  // The guest has come to the disk, whatever becomes of this request: its disk-inserted events end.
+  WriteByte(DriveBlock(drive) + kDiskInPlace, kDiskInUse);
   const uint32_t kind = ParamWord(kIoTrap) & 0xF0FF;
   // Neither a read nor a write: refused, rather than served again and again from the stub.
   if (kind != kReadTrap && kind != kWriteTrap) return DriverComplete(kParamErr, false);

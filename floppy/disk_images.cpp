@@ -2,6 +2,8 @@
 // write reaches the file at once and a read always sees what the file holds.
 #include "floppy/disk_images.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -18,6 +20,10 @@ struct DriveSlot {
   std::FILE* file = nullptr;
   bool write_protected = false;
   std::string path;
+  // Whether a read or a write that the host refused has been reported since the insertion: the
+  // first is, the rest of that kind would only repeat it sector by sector.
+  bool read_failure_said = false;
+  bool write_failure_said = false;
 };
 
 std::array<DriveSlot, kDriveCount> g_slots;
@@ -36,12 +42,15 @@ void RefuseOpen(const std::string& path, int error) {
 
 bool AnyOf(fs::perms perms, fs::perms bits) { return (perms & bits) != fs::perms::none; }
 
-// The drive that already holds this very file (by whatever path), or 0.
-int DriveHolding(const std::string& path) {
+// The drive whose open image is the file that this stream has open, or 0. The open files are
+// compared, not their paths: a path may have been renamed since, or be a link to the file.
+int DriveHolding(std::FILE* file) {
+  struct stat opened;
+  if (fstat(fileno(file), &opened) != 0) return 0;
   for (int drive = 1; drive <= kDriveCount; ++drive) {
-    if (!Slot(drive).file) continue;
-    std::error_code ec;
-    if (fs::equivalent(path, Slot(drive).path, ec)) return drive;
+    struct stat held;
+    if (!Slot(drive).file || fstat(fileno(Slot(drive).file), &held) != 0) continue;
+    if (held.st_dev == opened.st_dev && held.st_ino == opened.st_ino) return drive;
   }
   return 0;
 }
@@ -100,6 +109,27 @@ std::FILE* OpenImageStream(const std::string& path, const fs::file_status& statu
   return file;
 }
 
+enum class Transfer { kRead, kWrite };
+
+// Says the first read and the first write of the drive's image that the host refuses.
+void SayFailure(int drive, Transfer kind, const std::string& why) {
+  DriveSlot& slot = Slot(drive);
+  bool& said = kind == Transfer::kRead ? slot.read_failure_said : slot.write_failure_said;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "Kelb: The disk image %s could not be %s: %s.\n", slot.path.c_str(),
+               kind == Transfer::kRead ? "read" : "written", why.c_str());
+}
+
+std::string HostReason(int error) { return error ? std::strerror(error) : "the host moved fewer bytes than asked"; }
+
+// A read that met the end of the file: the image has become shorter since it was inserted.
+std::string ShortFileReason(std::FILE* file) {
+  struct stat now;
+  if (fstat(fileno(file), &now) != 0) return HostReason(errno);
+  return "it holds only " + std::to_string(static_cast<uintmax_t>(now.st_size)) + " bytes now";
+}
+
 }  // namespace
 
 int IsValidDrive(int drive) { return drive >= 1 && drive <= kDriveCount ? 1 : 0; }
@@ -113,18 +143,20 @@ bool OpenDiskImage(int drive, const std::string& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (!AcceptableImageFile(path, status, ec)) return false;
-  if (const int other = DriveHolding(path)) {
-    std::fprintf(stderr, "Kelb: The disk image %s is already in drive %d.\n", path.c_str(), other);
-    return false;
-  }
   bool write_protected = true;
   std::FILE* file = OpenImageStream(path, status, write_protected);
   if (!file) return false;
+  // Two streams on one file would each write over what the other drive's guest volume holds.
+  if (const int other = DriveHolding(file)) {
+    std::fclose(file);
+    std::fprintf(stderr, "Kelb: The disk image %s is already in drive %d.\n", path.c_str(), other);
+    return false;
+  }
   std::setvbuf(file, nullptr, _IONBF, 0);
   if (write_protected)
     std::fprintf(stderr, "Kelb: The disk image %s is read-only: drive %d holds it write-protected.\n", path.c_str(),
                  drive);
-  Slot(drive) = {file, write_protected, path};
+  Slot(drive) = {file, write_protected, path, false, false};
   g_loaded[static_cast<size_t>(drive - 1)] = true;
   return true;
 }
@@ -154,8 +186,13 @@ const std::string& DiskImagePath(int drive) {
 size_t ReadDiskImage(int drive, uint32_t position, uint8_t* data, size_t count) {
   if (!DiskImageLoaded(drive) || count == 0) return 0;
   std::FILE* file = Slot(drive).file;
-  if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) return 0;
+  errno = 0;
+  if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
+    SayFailure(drive, Transfer::kRead, HostReason(errno));
+    return 0;
+  }
   const size_t moved = std::fread(data, 1, count, file);
+  if (moved != count) SayFailure(drive, Transfer::kRead, std::ferror(file) ? HostReason(errno) : ShortFileReason(file));
   std::clearerr(file);
   return moved;
 }
@@ -163,9 +200,16 @@ size_t ReadDiskImage(int drive, uint32_t position, uint8_t* data, size_t count) 
 size_t WriteDiskImage(int drive, uint32_t position, const uint8_t* data, size_t count) {
   if (!DiskImageLoaded(drive) || DiskImageWriteProtected(drive) || count == 0) return 0;
   std::FILE* file = Slot(drive).file;
-  if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) return 0;
+  errno = 0;
+  if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
+    SayFailure(drive, Transfer::kWrite, HostReason(errno));
+    return 0;
+  }
   const size_t moved = std::fwrite(data, 1, count, file);
+  int error = moved == count ? 0 : errno;
   const bool flushed = std::fflush(file) == 0;
+  if (!flushed && error == 0) error = errno;
+  if (moved != count || !flushed) SayFailure(drive, Transfer::kWrite, HostReason(error));
   std::clearerr(file);
   return flushed ? moved : 0;
 }

@@ -14,11 +14,11 @@ constexpr int kDriveCount = 4;
 int IsValidDrive(int drive);
 
 // Opens the image for the drive. Refuses, with a message on the error stream that names the file
-// and says why, a drive that already holds an image, a file that is already in another drive, a
-// path that is not a regular file, a file that is not exactly 819200 bytes long and a file that
-// cannot be opened for reading. A file that cannot be written (no write permission, or no write
-// bit set at all) is opened write-protected, with a notice. Returns true when the drive now holds
-// the image.
+// and says why, a drive that already holds an image, a file that is already open in another drive
+// (by any path: a link, or the name it was renamed to), a path that is not a regular file, a file
+// that is not exactly 819200 bytes long and a file that cannot be opened for reading. A file that
+// cannot be written (no write permission, or no write bit set at all) is opened write-protected,
+// with a notice. Returns true when the drive now holds the image.
 bool OpenDiskImage(int drive, const std::string& path);
 void CloseDiskImage(int drive);
 void CloseAllDiskImages();
@@ -30,6 +30,7 @@ const std::string& DiskImagePath(int drive);
 
 // Moves count bytes between the image and the host memory at the position (which with count
 // lies inside the disk) and returns the number of bytes moved: fewer when the file has become
-// shorter or the host reports an error.
+// shorter or the host reports an error. The first such failure of each kind (read, write) is
+// reported on the error stream with the host's reason, once per insertion.
 size_t ReadDiskImage(int drive, uint32_t position, uint8_t* data, size_t count);
 size_t WriteDiskImage(int drive, uint32_t position, const uint8_t* data, size_t count);

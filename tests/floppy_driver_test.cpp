@@ -2,10 +2,12 @@
 // map with the fixture ROM (tests/guest/rom/floppy_rom.s): its dispatcher serves the guest traps
 // the driver calls, and its Device Manager routines send the driver its requests.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -232,16 +234,36 @@ TEST_F(FloppyDriverTest, OpenWithoutRoomInTheSystemHeapWritesNothing) {
   EXPECT_EQ(Long(machine_, 0x134), fixture::kHeapStart);
 }
 
-// Sends drive 1 a read: D4 count, D5 mode, D6 offset, into the fixture's buffer.
-void Read1(FloppyMachine& m, uint32_t count, uint32_t mode, uint32_t offset) {
+void Read1Registers(uint32_t count, uint32_t mode, uint32_t offset) {
   m68k_dreg(4) = count;
   m68k_dreg(5) = mode;
   m68k_dreg(6) = offset;
+}
+
+// Sends drive 1 a read: D4 count, D5 mode, D6 offset, into the fixture's buffer.
+void Read1(FloppyMachine& m, uint32_t count, uint32_t mode, uint32_t offset) {
+  Read1Registers(count, mode, offset);
   m.CallGuest("read1");
 }
 
+// Sends a Prime: D1 trap word, D2 drive, D3 buffer, D4 count, D5 mode, D6 offset.
+void Prime(FloppyMachine& m, uint32_t trap, uint32_t drive, uint32_t buffer, uint32_t count, uint32_t mode,
+           uint32_t offset) {
+  m68k_dreg(1) = trap;
+  m68k_dreg(2) = drive;
+  m68k_dreg(3) = buffer;
+  Read1Registers(count, mode, offset);
+  m.CallGuest("prime");
+}
+
+int16_t Result() { return static_cast<int16_t>(m68k_dreg(0)); }
+
+std::string ReadFailure(const std::string& path, const std::string& why) {
+  return "Kelb: The disk image " + path + " could not be read: " + why + ".\n";
+}
+
 // An image that has become shorter than the request reaches: the bytes there are moved and the
-// request ends with an I/O error that counts them.
+// request ends with an I/O error that counts them; the terminal is told why.
 TEST_F(FloppyDriverTest, AShortReadReportsAnIoErrorAndTheCountMoved) {
   machine_.dir().Write("one.img", StampedImage());
   Config.DrivePath1 = machine_.dir().File("one.img");
@@ -249,12 +271,154 @@ TEST_F(FloppyDriverTest, AShortReadReportsAnIoErrorAndTheCountMoved) {
   machine_.LookUpAndOpen();
   std::filesystem::resize_file(machine_.dir().File("one.img"), 1000);
   WriteLong(fixture::kControlEntry + 0x10, 0);
+  testing::internal::CaptureStderr();
   Read1(machine_, 1024, 1, 512);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            ReadFailure(Config.DrivePath1, "it holds only 1000 bytes now"));
   EXPECT_EQ(static_cast<int32_t>(m68k_dreg(0)), -36);
   EXPECT_EQ(Long(machine_, fixture::kParamBlock + 0x28), 488u);
   EXPECT_EQ(Long(machine_, fixture::kControlEntry + 0x10), 1000u);
   EXPECT_EQ(Long(machine_, fixture::kBuffer), 0x100u);  // sector 1's first stamp
   EXPECT_EQ(std::filesystem::file_size(machine_.dir().File("one.img")), 1000u);
+}
+
+// Reads of images cut short behind the program: every one gives the guest an I/O error, and the
+// terminal hears of it once per drive, and once more after the drive's next insertion.
+TEST_F(FloppyDriverTest, AReadTheHostCannotServeIsSaidOncePerDriveAndInsertion) {
+  machine_.dir().Write("one.img", StampedImage());
+  machine_.dir().Write("two.img", StampedImage());
+  Config.DrivePath1 = machine_.dir().File("one.img");
+  Config.DrivePath2 = machine_.dir().File("two.img");
+  machine_.PrepareGuest();
+  machine_.LookUpAndOpen();
+  std::filesystem::resize_file(Config.DrivePath1, 1000);
+  std::filesystem::resize_file(Config.DrivePath2, 2000);
+  testing::internal::CaptureStderr();
+  for (uint32_t sector : {5, 6, 7}) {
+    Read1(machine_, 512, 1, sector * 512);
+    EXPECT_EQ(Result(), -36) << sector;
+  }
+  Prime(machine_, 0xA002, 2, fixture::kBuffer, 512, 1, 5 * 512);
+  EXPECT_EQ(Result(), -36);
+  Prime(machine_, 0xA002, 2, fixture::kBuffer, 512, 1, 9 * 512);
+  EXPECT_EQ(Result(), -36);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            ReadFailure(Config.DrivePath1, "it holds only 1000 bytes now") +
+                ReadFailure(Config.DrivePath2, "it holds only 2000 bytes now"));
+
+  DiskEject(1);
+  std::filesystem::resize_file(Config.DrivePath1, kDiskImageBytes);
+  testing::internal::CaptureStderr();
+  DiskInsert(1, Config.DrivePath1.c_str());
+  Read1(machine_, 512, 1, 5 * 512);
+  EXPECT_EQ(Result(), 0);
+  std::filesystem::resize_file(Config.DrivePath1, 1500);
+  Read1(machine_, 512, 1, 5 * 512);
+  EXPECT_EQ(Result(), -36);
+  Read1(machine_, 512, 1, 6 * 512);
+  EXPECT_EQ(Result(), -36);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), ReadFailure(Config.DrivePath1, "it holds only 1500 bytes now"));
+}
+
+// The text as a regular expression that matches only itself.
+std::string Literally(const std::string& text) {
+  std::string pattern;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+// In a child process whose files may not grow past 32 KB, as a full disk would refuse them, the
+// guest writes twice past that limit and then reads where the image now ends. Exits 0 when every
+// request got the result it should.
+void WritesPastTheFileSizeLimit(FloppyMachine& machine) {
+  const rlimit limit = {32 * 1024, 32 * 1024};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+  std::signal(SIGXFSZ, SIG_IGN);
+  bool ok = true;
+  for (uint32_t sector : {100, 101}) {
+    Prime(machine, 0xA003, 1, fixture::kBuffer, 512, 1, sector * 512);
+    ok = ok && Result() == -36 && ReadLong(fixture::kParamBlock + 0x28) == 0;
+  }
+  std::filesystem::resize_file(Config.DrivePath1, 1000);
+  Read1(machine, 512, 1, 2 * 512);
+  ok = ok && Result() == -36;
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST_F(FloppyDriverDeathTest, AWriteTheHostRefusesIsSaidOnceAndApartFromReads) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  machine_.dir().Write("one.img", StampedImage());
+  Config.DrivePath1 = machine_.dir().File("one.img");
+  machine_.PrepareGuest();
+  machine_.LookUpAndOpen();
+  const std::string said = "Kelb: The disk image " + Config.DrivePath1 + " could not be written: File too large.\n" +
+                           ReadFailure(Config.DrivePath1, "it holds only 1000 bytes now");
+  EXPECT_EXIT(WritesPastTheFileSizeLimit(machine_), testing::ExitedWithCode(0), "^" + Literally(said) + "$");
+  EXPECT_TRUE(machine_.dir().Read("one.img") == StampedImage().substr(0, 1000));
+}
+
+// Every request that Prime refuses reports no bytes moved, moves none and leaves the mark. The
+// disk is in use once a request reaches a drive that holds it, refused or not: its disk-inserted
+// events end; a request for no drive or an empty one leaves the disks as they were.
+TEST_F(FloppyDriverTest, ARefusedPrimeMovesNothingAndCountsNothing) {
+  struct Case {
+    const char* name;
+    uint32_t trap, drive, buffer, count, mode, offset;
+    int16_t result;
+    int watched;           // the drive whose disk-in-place byte is checked
+    uint32_t in_place;     // that byte afterwards: 0 no disk, 1 new, 2 in use
+  };
+  constexpr uint32_t kRead = 0xA002, kWrite = 0xA003, kBuf = fixture::kBuffer;
+  const std::vector<Case> cases = {
+      {"NoSuchDrive", kRead, 9, kBuf, 512, 1, 0, -56, 1, 1},
+      {"DriveZero", kRead, 0, kBuf, 512, 1, 0, -56, 1, 1},
+      {"DriveMinusOne", kRead, 0xFFFF, kBuf, 512, 1, 0, -56, 1, 1},
+      {"NoDiskInTheDrive", kRead, 2, kBuf, 512, 1, 0, -65, 2, 0},
+      {"NeitherReadNorWrite", 0xA004, 1, kBuf, 512, 1, 0, -50, 1, 2},
+      {"PastTheEndOfTheDisk", kRead, 1, kBuf, 1024, 1, kDiskImageBytes - 512, -50, 1, 2},
+      {"BeforeItsStart", kRead, 1, kBuf, 512, 3, 0xFFF00000, -50, 1, 2},
+      {"ANegativeCount", kRead, 1, kBuf, 0xFFFFFE00, 1, 0, -50, 1, 2},
+      {"ABufferPastTheEndOfRam", kRead, 1, fixture::kRamSize - 256, 512, 1, 0, -50, 1, 2},
+      {"ABufferInTheRom", kRead, 1, 0x400000, 512, 1, 0, -50, 1, 2},
+      {"AWriteToALockedDisk", kWrite, 3, kBuf, 512, 1, 0, -44, 3, 2},
+  };
+  machine_.dir().Write("one.img", StampedImage());
+  machine_.dir().Write("three.img", StampedImage());
+  std::filesystem::permissions(machine_.dir().File("three.img"), std::filesystem::perms::owner_read);
+  Config.DrivePath1 = machine_.dir().File("one.img");
+  Config.DrivePath3 = machine_.dir().File("three.img");
+  machine_.PrepareGuest();
+  testing::internal::CaptureStderr();
+  machine_.LookUpAndOpen();
+  const uint32_t variables = ReadLong(0x134);
+  auto in_place = [&](int drive) { return ReadByte(variables + 0x4A + 66 * (drive - 1) + 3); };
+  auto events = [&](int drive) { return ReadLong(fixture::kEvents + 4 * (drive - 1)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int drive : {1, 3}) {  // new disks, their events still coming
+      DiskEject(drive);
+      DiskInsert(drive, (drive == 1 ? Config.DrivePath1 : Config.DrivePath3).c_str());
+      ASSERT_EQ(in_place(drive), 1u);
+    }
+    for (uint32_t i = 0; i < 4 * 128; i += 4) WriteLong(kBuf + i, 0xEEEEEEEE);
+    WriteLong(fixture::kControlEntry + 0x10, 0x4444);
+    Prime(machine_, c.trap, c.drive, c.buffer, c.count, c.mode, c.offset);
+    EXPECT_EQ(Result(), c.result);
+    EXPECT_EQ(static_cast<int16_t>(ReadWord(fixture::kParamBlock + 0x10)), c.result);
+    EXPECT_EQ(ReadLong(fixture::kParamBlock + 0x28), 0u);  // the fixture left 0xDEADBEEF there
+    EXPECT_EQ(ReadLong(fixture::kControlEntry + 0x10), 0x4444u);
+    for (uint32_t i = 0; i < 4 * 128; i += 4) ASSERT_EQ(ReadLong(kBuf + i), 0xEEEEEEEEu) << i;
+    EXPECT_EQ(in_place(c.watched), c.in_place);
+    const uint32_t before = events(c.watched);
+    PostDiskInsertEvents();
+    EXPECT_EQ(events(c.watched), before + (c.in_place == 1 ? 1 : 0));
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(machine_.dir().Read("one.img") == StampedImage());
+  EXPECT_TRUE(machine_.dir().Read("three.img") == StampedImage());
 }
 
 TEST_F(FloppyDriverTest, EventsWaitWhileTheGuestMasksInterrupts) {

@@ -118,6 +118,37 @@ TEST(FloppyImagesTest, WritesReachTheFileAtOnceAndTouchOnlyTheirBytes) {
   EXPECT_EQ(fs::file_size(dir.File("disk.img")), kDiskImageBytes);
 }
 
+// The second drive is offered the file that the first holds, by a path made while it is inserted:
+// the file is refused whatever the path, and a copy of its bytes is another file.
+TEST(FloppyImagesTest, AFileInOneDriveIsRefusedForAnotherByAnyPath) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& inserted, const std::string& offered);
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"RenamedSinceInserted", [](const std::string& a, const std::string& b) { fs::rename(a, b); }, true},
+      {"AHardLink", [](const std::string& a, const std::string& b) { fs::create_hard_link(a, b); }, true},
+      {"ASymbolicLink", [](const std::string& a, const std::string& b) { fs::create_symlink(a, b); }, true},
+      {"ACopy", [](const std::string& a, const std::string& b) { fs::copy_file(a, b); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("a.img", StampedImage());
+    ASSERT_TRUE(OpenDiskImage(1, dir.File("a.img")));
+    c.make(dir.File("a.img"), dir.File("b.img"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OpenDiskImage(2, dir.File("b.img")), !c.refused);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              c.refused ? "Kelb: The disk image " + dir.File("b.img") + " is already in drive 1.\n" : "");
+    EXPECT_EQ(DiskImageLoaded(2), !c.refused);
+    EXPECT_TRUE(DiskImageLoaded(1));
+    CloseAllDiskImages();
+    EXPECT_TRUE(dir.Read("b.img") == StampedImage());
+  }
+}
+
 TEST(FloppyImagesTest, OnlyDrivesOneToFourTakeAnImage) {
   TempDir dir;
   dir.Write("disk.img", StampedImage());
