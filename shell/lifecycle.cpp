@@ -1,6 +1,10 @@
 // The program's entry, the connection of the layers at start-up and the normal end.
 #include "shell/lifecycle.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,6 +51,20 @@ bool PrepareConfigForFatalEnd(ConfigForFatalEnd& out) {
   return true;
 }
 
+// A launcher or a service manager may start the program with a standard stream closed; the next
+// file opened would take its number, and the messages would be written into a disk image, or the
+// monitor would read the window system's connection as commands. Each closed one is opened on
+// /dev/null before anything else opens a file.
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened < 0 || opened == fd) continue;
+    dup2(opened, fd);  // only when a lower one could not be opened
+    close(opened);
+  }
+}
+
 }  // namespace
 
 void InstallLayerHooks() {
@@ -74,6 +92,7 @@ void NormalEnd() {
 }
 
 int KelbMain(int argc, char** argv) {
+  OpenClosedStandardStreams();
   InstallLayerHooks();
   ParseCommandLine(argc, argv);
   ReadConfig(ConfigFileName);
