@@ -74,6 +74,7 @@ void InstallLayerHooks() {
   m68k_hooks = {ResetAllDevices, RunPendingHostWork, HostIdle,      TimeBaseStoppedTime,
                 ALineTrapHook,   IllegalWordHook,    RestoreConsole};
   FatalEndConfig = PrepareConfigForFatalEnd;
+  HostNormalEnd = NormalEnd;
 }
 
 void QuitEmulator() {

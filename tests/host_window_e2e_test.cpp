@@ -1,7 +1,7 @@
 // The whole program in a real X server of the test's own, driven as a user would: it boots a ROM
 // that draws a known picture, and the test photographs the window, types into it, moves the
-// mouse over it, uses the hot keys and the monitor, and closes it; it is started with a standard
-// stream closed, as a launcher may start it.
+// mouse over it, uses the hot keys and the monitor, and closes it; the X server goes away under
+// it; it is started with a standard stream closed, as a launcher may start it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -45,6 +45,11 @@ class XServer {
     if (process_.WaitForOutput("\n", kTimeout, &end)) display_ = ":" + process_.out().substr(0, end - 1);
   }
   bool ready() const { return display_.size() > 1; }
+  // The server goes away at once, as one that crashed or was killed.
+  void Kill() {
+    kill(process_.pid(), SIGKILL);
+    EXPECT_TRUE(process_.WaitForExit(kTimeout));
+  }
   std::vector<std::string> Environment() const {
     return {"DISPLAY=" + display_, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XAUTHORITY="};
   }
@@ -394,6 +399,34 @@ TEST_F(HostWindowTest, ClosingTheWindowAtThePromptEndsTheProgram) {
   ASSERT_TRUE(kelb.program().WaitForExit(kTimeout));
   EXPECT_EQ(kelb.program().result().status, 0);
   EXPECT_TRUE(kelb.program().err().ends_with(QuitMessage())) << kelb.program().err();
+}
+
+// Losing the display ends the program as closing the window does: the normal end, with the
+// settings saved and the guest's parameter RAM as it saved it.
+TEST_F(HostWindowTest, LosingTheDisplayIsTheNormalEnd) {
+  for (const bool at_the_prompt : {false, true}) {
+    SCOPED_TRACE(at_the_prompt ? "at the monitor's prompt" : "while the guest runs");
+    if (at_the_prompt) {
+      x_.emplace();
+      ASSERT_TRUE(x_->ready()) << "the X server did not start";
+    }
+    KelbWindow kelb(*x_);
+    ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
+    ASSERT_TRUE(kelb.WaitForScreen(1, ShowsThePicture));
+    if (at_the_prompt) {
+      ASSERT_TRUE(kelb.StopIntoMonitor()) << kelb.program().out();
+    }
+    x_->Kill();
+    ASSERT_TRUE(kelb.program().WaitForExit(kTimeout));
+    const ProcessResult& result = kelb.program().result();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.err.ends_with("Kelb: The connection to the display was lost.\n" + QuitMessage())) << result.err;
+    EXPECT_EQ(result.err.find("quit ok"), result.err.rfind("quit ok"));
+    EXPECT_EQ(kelb.dir().Read("Kelb.cfg"), DefaultConfig());
+    const std::string pram = kelb.dir().Read("Kelb.PRA");
+    ASSERT_EQ(pram.size(), 20u);
+    EXPECT_EQ(pram[1], 0x4B);
+  }
 }
 
 // Started with a standard stream closed, the program still has its window, its monitor and its
