@@ -77,19 +77,19 @@ void InstallLayerHooks() {
   HostNormalEnd = NormalEnd;
 }
 
-void QuitEmulator() {
+void QuitEmulator(int exit_status) {
   std::string why;
   if (WriteConfig(ConfigFileName, &why))
     std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s saved.\n", ConfigFileName.c_str());
   else
     std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s could not be saved: %s.\n", ConfigFileName.c_str(), why.c_str());
   RestoreDefaultSignals();
-  std::exit(0);
+  std::exit(exit_status);
 }
 
 void NormalEnd() {
   RestoreHost();
-  QuitEmulator();
+  QuitEmulator(0);
 }
 
 int KelbMain(int argc, char** argv) {
@@ -100,7 +100,7 @@ int KelbMain(int argc, char** argv) {
   InstallExceptionHandler();
   if (InitAllDevices() != 0) {
     std::fputs("Kelb: Sorry, errors encountered - cannot continue.\n", stderr);
-    QuitEmulator();
+    QuitEmulator(kExitCannotStart);
   }
   m68k_reset_machine();
   m68k_build_handler_table();
