@@ -45,9 +45,10 @@ class XServer {
     if (process_.WaitForOutput("\n", kTimeout, &end)) display_ = ":" + process_.out().substr(0, end - 1);
   }
   bool ready() const { return display_.size() > 1; }
-  // The server goes away at once, as one that crashed or was killed.
+  // The server goes away under its clients, as one that is stopped or crashes; terminated, it
+  // still removes its lock file and socket.
   void Kill() {
-    kill(process_.pid(), SIGKILL);
+    kill(process_.pid(), SIGTERM);
     EXPECT_TRUE(process_.WaitForExit(kTimeout));
   }
   std::vector<std::string> Environment() const {
