@@ -35,7 +35,7 @@ function(kelb_add_variant name)
   # slower.
   set_source_files_properties(cpu/execution.cpp PROPERTIES COMPILE_OPTIONS -falign-loops=64)
   target_include_directories(${name}_core PUBLIC ${PROJECT_SOURCE_DIR} PRIVATE ${out})
-  target_link_libraries(${name}_core PUBLIC ${name}_definitions PRIVATE SDL2::SDL2)
+  target_link_libraries(${name}_core PUBLIC ${name}_definitions PRIVATE SDL2::SDL2 X11::X11)
 
   add_executable(${name} shell/main.cpp)
   target_link_libraries(${name} PRIVATE ${name}_core)

@@ -21,6 +21,7 @@ std::atomic<uint32_t> FatalSignalEntered;
 std::atomic<uint32_t> FatalExitTaken;
 uint32_t SavedVideoMode;
 bool (*FatalEndConfig)(ConfigForFatalEnd& prepared) = nullptr;
+void (*HostNormalEnd)() = nullptr;
 
 namespace {
 

@@ -1,13 +1,17 @@
 // The window that stands for the PC's monitor, keyboard and mouse: it shows video memory
 // scaled to the window with its aspect kept, turns key events into the keyboard's scan codes
-// and pointer events into the mouse driver's reports. SDL is known here and nowhere else.
+// and pointer events into the mouse driver's reports. SDL is known here and nowhere else, and so
+// is the X library under it, for a connection that breaks.
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/host.h"
 #include "host/pc.h"
 #include "host/scan_codes.h"
 
@@ -43,6 +47,7 @@ constexpr const char* kRenderDriver = nullptr;  // the best that the display off
 #endif
 std::atomic<bool> g_video_written{false};
 std::atomic<bool> g_close_requested{false};
+std::atomic<bool> g_display_lost{false};
 
 // SDL and the libraries under it may start threads of their own; each call into them runs with
 // every signal but the faults blocked, so that such a thread inherits the mask and the program's
@@ -60,6 +65,19 @@ class SignalsBlocked {
  private:
   sigset_t saved_;
 };
+
+// Xlib calls this when the connection to the X server breaks (the server ended, or the
+// connection was cut), and ends the process itself when it returns, so it does not return:
+// losing the display ends the program as closing the window does, with the normal end, and
+// nothing more is asked of the window system, whose connection is gone. It runs on the main
+// flow inside the window call that met the break, with the program's signals blocked, which
+// they stay: the normal end writes its files without a signal's handler coming between.
+int DisplayConnectionLost(::Display*) {
+  if (g_display_lost.exchange(true)) _exit(0);  // met again while the normal end exits
+  std::fputs("Kelb: The connection to the display was lost.\n", stderr);
+  if (HostNormalEnd) HostNormalEnd();
+  return 0;  // no normal end to take: Xlib's own end
+}
 
 void SayNoWindow(const char* why) {
   std::fprintf(stderr, "Kelb: No window (%s): Kelb runs in the terminal only.\n", why);
@@ -105,6 +123,7 @@ bool OpenWindow() {
     PcDisplayClose();
     return false;
   }
+  if (driver && std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(DisplayConnectionLost);
   d.window = SDL_CreateWindow("Kelb", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPcScreenWidth,
                               kPcScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (d.window) d.renderer = SDL_CreateRenderer(d.window, -1, 0);
@@ -251,11 +270,14 @@ void PcDisplayDoWithout() {
 void PcDisplayClose() {
   PcStopInputTimer();
   SignalsBlocked blocked;
-  Display& d = g_display;
-  if (d.texture) SDL_DestroyTexture(d.texture);
-  if (d.renderer) SDL_DestroyRenderer(d.renderer);
-  if (d.window) SDL_DestroyWindow(d.window);
-  if (d.sdl_started) SDL_Quit();  // all of it, the libraries it started included
+  auto& d = g_display;
+  // A lost display is only forgotten: its library would meet the broken connection again.
+  if (!g_display_lost.load()) {
+    if (d.texture) SDL_DestroyTexture(d.texture);
+    if (d.renderer) SDL_DestroyRenderer(d.renderer);
+    if (d.window) SDL_DestroyWindow(d.window);
+    if (d.sdl_started) SDL_Quit();  // all of it, the libraries it started included
+  }
   d.sdl_started = false;
   d.texture = nullptr;
   d.renderer = nullptr;

@@ -36,6 +36,9 @@ struct ConfigForFatalEnd {
   uint32_t new_file_mode = 0644;
 };
 extern bool (*FatalEndConfig)(ConfigForFatalEnd& prepared);
+// The normal end, set at start-up: the host takes it when it loses the display, as closing the
+// window does. Does not return.
+extern void (*HostNormalEnd)();
 void KeepConfigForFatalEnd();
 void InstallExceptionHandler();
 void ExceptionHandler(int signal);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "shell/config.h"
+#include "shell/lifecycle.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ bool IsConfigOption(std::string_view argument) { return argument == "-c" || argu
 
 [[noreturn]] void SyntaxError(const char* argument) {
   std::printf("Kelb: syntax error: %s\n", argument);
-  std::exit(0);
+  std::exit(kExitUsageError);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "base/message_text.h"
+#include "shell/lifecycle.h"
 
 std::string ConfigFileName = "Kelb.cfg";
 
@@ -490,7 +491,7 @@ void PrintDefaultsUsed(const std::string& file_name, const std::string& what) {
 
 [[noreturn]] void ConfigurationError() {
   std::fputs("Kelb: error in .cfg file: you cannot assign the same key more than once.\n", stderr);
-  std::exit(0);
+  std::exit(kExitUsageError);
 }
 
 }  // namespace

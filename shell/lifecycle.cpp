@@ -1,6 +1,10 @@
 // The program's entry, the connection of the layers at start-up and the normal end.
 #include "shell/lifecycle.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,6 +51,20 @@ bool PrepareConfigForFatalEnd(ConfigForFatalEnd& out) {
   return true;
 }
 
+// A launcher or a service manager may start the program with a standard stream closed; the next
+// file opened would take its number, and the messages would be written into a disk image, or the
+// monitor would read the window system's connection as commands. Each closed one is opened on
+// /dev/null before anything else opens a file.
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened < 0 || opened == fd) continue;
+    dup2(opened, fd);  // only when a lower one could not be opened
+    close(opened);
+  }
+}
+
 }  // namespace
 
 void InstallLayerHooks() {
@@ -56,31 +74,33 @@ void InstallLayerHooks() {
   m68k_hooks = {ResetAllDevices, RunPendingHostWork, HostIdle,      TimeBaseStoppedTime,
                 ALineTrapHook,   IllegalWordHook,    RestoreConsole};
   FatalEndConfig = PrepareConfigForFatalEnd;
+  HostNormalEnd = NormalEnd;
 }
 
-void QuitEmulator() {
+void QuitEmulator(int exit_status) {
   std::string why;
   if (WriteConfig(ConfigFileName, &why))
     std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s saved.\n", ConfigFileName.c_str());
   else
     std::fprintf(stderr, "Kelb: quit ok.\nKelb: %s could not be saved: %s.\n", ConfigFileName.c_str(), why.c_str());
   RestoreDefaultSignals();
-  std::exit(0);
+  std::exit(exit_status);
 }
 
 void NormalEnd() {
   RestoreHost();
-  QuitEmulator();
+  QuitEmulator(0);
 }
 
 int KelbMain(int argc, char** argv) {
+  OpenClosedStandardStreams();
   InstallLayerHooks();
   ParseCommandLine(argc, argv);
   ReadConfig(ConfigFileName);
   InstallExceptionHandler();
   if (InitAllDevices() != 0) {
     std::fputs("Kelb: Sorry, errors encountered - cannot continue.\n", stderr);
-    QuitEmulator();
+    QuitEmulator(kExitCannotStart);
   }
   m68k_reset_machine();
   m68k_build_handler_table();

@@ -1,6 +1,7 @@
 // The whole program in a real X server of the test's own, driven as a user would: it boots a ROM
 // that draws a known picture, and the test photographs the window, types into it, moves the
-// mouse over it, uses the hot keys and the monitor, and closes it.
+// mouse over it, uses the hot keys and the monitor, and closes it; the X server goes away under
+// it; it is started with a standard stream closed, as a launcher may start it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,14 +9,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "floppy_fixture.h"
 #include "process_runner.h"
 
 namespace {
@@ -41,6 +45,12 @@ class XServer {
     if (process_.WaitForOutput("\n", kTimeout, &end)) display_ = ":" + process_.out().substr(0, end - 1);
   }
   bool ready() const { return display_.size() > 1; }
+  // The server goes away under its clients, as one that is stopped or crashes; terminated, it
+  // still removes its lock file and socket.
+  void Kill() {
+    kill(process_.pid(), SIGTERM);
+    EXPECT_TRUE(process_.WaitForExit(kTimeout));
+  }
   std::vector<std::string> Environment() const {
     return {"DISPLAY=" + display_, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XAUTHORITY="};
   }
@@ -136,8 +146,11 @@ std::string Hex(uint32_t value, int digits) {
 
 class KelbWindow {
  public:
-  explicit KelbWindow(const XServer& x)
-      : x_(x), dir_(), rom_(CopyRom(dir_)), program_(KELB_PROGRAM, {}, dir_.path(), x.Environment()) {
+  explicit KelbWindow(const XServer& x, const std::vector<int>& closed_streams = {})
+      : x_(x),
+        dir_(),
+        rom_(CopyRom(dir_)),
+        program_(KELB_PROGRAM, {}, dir_.path(), x.Environment(), closed_streams) {
     const ProcessResult found =
         Command("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Kelb$"}, kTimeout);
     EXPECT_TRUE(rom_) << "the ROM of the window tests is missing";
@@ -274,6 +287,11 @@ bool ShowsAfreshWithTheMouse(const std::vector<uint8_t>& screen, uint32_t x, uin
 
 std::string QuitMessage() { return "Kelb: quit ok.\nKelb: Kelb.cfg saved.\n"; }
 
+std::string DefaultConfig() {
+  std::ifstream file(KELB_SOURCE_DIR "/tests/golden/default.cfg", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 class HostWindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -382,6 +400,113 @@ TEST_F(HostWindowTest, ClosingTheWindowAtThePromptEndsTheProgram) {
   ASSERT_TRUE(kelb.program().WaitForExit(kTimeout));
   EXPECT_EQ(kelb.program().result().status, 0);
   EXPECT_TRUE(kelb.program().err().ends_with(QuitMessage())) << kelb.program().err();
+}
+
+// Losing the display ends the program as closing the window does: the normal end, with the
+// settings saved and the guest's parameter RAM as it saved it.
+TEST_F(HostWindowTest, LosingTheDisplayIsTheNormalEnd) {
+  for (const bool at_the_prompt : {false, true}) {
+    SCOPED_TRACE(at_the_prompt ? "at the monitor's prompt" : "while the guest runs");
+    if (at_the_prompt) {
+      x_.emplace();
+      ASSERT_TRUE(x_->ready()) << "the X server did not start";
+    }
+    KelbWindow kelb(*x_);
+    ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
+    ASSERT_TRUE(kelb.WaitForScreen(1, ShowsThePicture));
+    if (at_the_prompt) {
+      ASSERT_TRUE(kelb.StopIntoMonitor()) << kelb.program().out();
+    }
+    x_->Kill();
+    ASSERT_TRUE(kelb.program().WaitForExit(kTimeout));
+    const ProcessResult& result = kelb.program().result();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.err.ends_with("Kelb: The connection to the display was lost.\n" + QuitMessage())) << result.err;
+    EXPECT_EQ(result.err.find("quit ok"), result.err.rfind("quit ok"));
+    EXPECT_EQ(kelb.dir().Read("Kelb.cfg"), DefaultConfig());
+    const std::string pram = kelb.dir().Read("Kelb.PRA");
+    ASSERT_EQ(pram.size(), 20u);
+    EXPECT_EQ(pram[1], 0x4B);
+  }
+}
+
+// Started with a standard stream closed, the program still has its window, its monitor and its
+// normal end: the monitor key stops into the monitor, which reads "q" (or the end of its input)
+// and ends the program.
+TEST_F(HostWindowTest, WithAStandardStreamClosedTheMonitorAndTheNormalEndWork) {
+  for (const int closed : {0, 1, 2}) {
+    SCOPED_TRACE("stream " + std::to_string(closed) + " closed");
+    KelbWindow kelb(*x_, {closed});
+    ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
+    ASSERT_TRUE(kelb.WaitForScreen(1, ShowsThePicture));
+    kelb.program().Write("q\n");  // read at the first prompt
+    const auto start = std::chrono::steady_clock::now();
+    while (!kelb.program().WaitForExit(0.2) && Since(start) < kTimeout) kelb.Key("F9");
+    ASSERT_TRUE(kelb.program().WaitForExit(0));
+    const ProcessResult& result = kelb.program().result();
+    EXPECT_EQ(result.status, 0) << result.err;
+    if (closed != 1) {
+      EXPECT_TRUE(result.out.starts_with("debugging...\n")) << result.out;
+      EXPECT_TRUE(result.out.ends_with("\n>")) << result.out;
+    }
+    if (closed != 2) {
+      EXPECT_TRUE(result.err.ends_with(QuitMessage())) << result.err;
+    }
+    EXPECT_EQ(kelb.dir().Read("Kelb.cfg"), DefaultConfig());
+  }
+}
+
+// Every file in the folder but the configuration, which every end writes.
+std::map<std::string, std::string> UsersFiles(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().filename() != "Kelb.cfg") files[entry.path().filename()] = dir.Read(entry.path().filename());
+  return files;
+}
+
+// A closed standard stream takes none of the user's files: the floppy ROM opens its driver, which
+// opens the disk images, one of them missing, and the run ends on the fatal end of an ILLEGAL,
+// with messages on both streams; every file but the configuration is as it was.
+void ExpectAClosedStreamTakesNoFile(const std::vector<std::string>& environment, bool window) {
+  for (const int closed : {0, 1, 2}) {
+    SCOPED_TRACE("stream " + std::to_string(closed) + " closed");
+    TempDir dir;
+    dir.Write("Kelb.ROM", FixtureRomImage(fixture::kProbe));
+    dir.Write("Kelb.cfg", "DrivePath1 = a.img\nDrivePath2 = missing.img\n");
+    dir.Write("a.img", StampedImage());
+    dir.Write("Kelb.PRA", std::string("\x80\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+                                      "\x10\x11\x12\x13", 20));
+    const std::map<std::string, std::string> before = UsersFiles(dir);
+    ChildProcess program(KELB_PROGRAM, {}, dir.path(), environment, {closed});
+    program.CloseInput();
+    ASSERT_TRUE(program.WaitForExit(kTimeout));
+    const ProcessResult& result = program.result();
+    EXPECT_EQ(result.status, 1) << result.err;
+    if (closed != 1) {
+      EXPECT_EQ(result.out, "Kelb: Kelb.PRAM loaded successfully.\n");
+    }
+    if (closed != 2) {
+      char end[80];
+      std::snprintf(end, sizeof end, "Kelb: Illegal instruction: 4afc at %08x\n", FloppyRom().Address("probe_writable"));
+      EXPECT_NE(result.err.find("Kelb: The disk image missing.img could not be opened"), std::string::npos)
+          << result.err;
+      EXPECT_TRUE(result.err.ends_with(std::string(end) +
+                                       "Kelb: Fatal Exception: The emulated m68k has encountered an illegal "
+                                       "instruction.Kelb cannot continue and will be terminated.\n"))
+          << result.err;
+      EXPECT_EQ(result.err.find("Kelb: No window (") == std::string::npos, window) << result.err;
+    }
+    EXPECT_TRUE(UsersFiles(dir) == before) << "a file of the user's changed, or one was made beside them";
+    EXPECT_NE(dir.Read("Kelb.cfg").find("DrivePath1 = a.img\nDrivePath2 = missing.img\n"), std::string::npos);
+  }
+}
+
+TEST_F(HostWindowTest, AClosedStandardStreamTakesNoneOfTheUsersFiles) {
+  ExpectAClosedStreamTakesNoFile(x_->Environment(), true);
+}
+
+TEST(HostNoWindowTest, AClosedStandardStreamTakesNoneOfTheUsersFiles) {
+  ExpectAClosedStreamTakesNoFile({"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, false);
 }
 
 // The interrupt key makes a later break stop into the monitor instead of ending the program.

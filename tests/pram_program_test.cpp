@@ -108,7 +108,7 @@ TEST_P(PramStartTest, TheFileAtStart) {
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Kelb: Illegal instruction: 4afc at 00400008\n"), std::string::npos) << result.err;
   } else {
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, head + kRefused);
   }
   // The file is as it was, and nothing was written beside it.

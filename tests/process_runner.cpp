@@ -152,7 +152,8 @@ ProcessResult RunProcessSignalledWhenRunning(const std::string& program, const s
 // ---- ChildProcess ------------------------------------------------------------------------
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& cwd, const std::vector<std::string>& environment) {
+                           const std::string& cwd, const std::vector<std::string>& environment,
+                           const std::vector<int>& closed_streams) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
   pid_ = fork();
@@ -161,6 +162,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    for (int fd : closed_streams) close(fd);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     for (const std::string& entry : environment) {
       const size_t equals = entry.find('=');

@@ -33,8 +33,10 @@ ProcessResult RunProcessSignalledWhenRunning(const std::string& program, const s
 class ChildProcess {
  public:
   // environment: NAME=value entries put into the child's environment, or NAME= to remove one.
+  // closed_streams: standard streams (0, 1, 2) that the child starts with closed, as a launcher
+  // may start it; what it would have written there is not collected.
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& cwd,
-               const std::vector<std::string>& environment = {});
+               const std::vector<std::string>& environment = {}, const std::vector<int>& closed_streams = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

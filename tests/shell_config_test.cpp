@@ -244,13 +244,13 @@ const ErrorCase kErrorCases[] = {
     {"ErrorAfterValidLines", "// comment\nRAMSize = 2\n\nResetKey = F1\n"},
 };
 
-TEST(ShellConfigDeathTest, ClashesEndTheProgramWithStatusZero) {
+TEST(ShellConfigDeathTest, ClashesEndTheProgramWithTheConfigurationErrorStatus) {
   GTEST_FLAG_SET(death_test_style, "fast");
   for (const ErrorCase& c : kErrorCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.Write("Kelb.cfg", c.contents);
-    EXPECT_EXIT(ReadConfig(dir.File("Kelb.cfg")), testing::ExitedWithCode(0),
+    EXPECT_EXIT(ReadConfig(dir.File("Kelb.cfg")), testing::ExitedWithCode(2),
                 "^Kelb: error in \\.cfg file: you cannot assign the same key more than once\\.\n$");
   }
 }
@@ -325,7 +325,7 @@ TEST(ShellConfigTest, NamedLinesComeBeforeTheClashError) {
   GTEST_FLAG_SET(death_test_style, "fast");
   TempDir dir;
   dir.Write("Kelb.cfg", "RAMSize = 3\nDebugger = F10\n");
-  EXPECT_EXIT(ReadConfig(dir.File("Kelb.cfg")), testing::ExitedWithCode(0),
+  EXPECT_EXIT(ReadConfig(dir.File("Kelb.cfg")), testing::ExitedWithCode(2),
               "ignored: RAMSize takes 1, 2 or 4, not \"3\"\\.\n"
               "Kelb: error in \\.cfg file: you cannot assign the same key more than once\\.\n$");
 }

@@ -82,40 +82,40 @@ std::vector<CommandLineCase> CommandLineCases() {
   const std::string refused = std::string(kEngaged) + kNoRom;
   const std::string clash = "Debugger = F10\n";
   return {
-      {"NoArguments", {}, {}, "", refused + QuitMessage("Kelb.cfg"), 0, {{"Kelb.cfg", golden}}},
+      {"NoArguments", {}, {}, "", refused + QuitMessage("Kelb.cfg"), 1, {{"Kelb.cfg", golden}}},
       {"ShortHelp", {"-h"}, {}, kUsage, "", 0, {}},
       {"LongHelp", {"--help"}, {}, kUsage, "", 0, {}},
       {"HelpBeforeUnknown", {"-h", "-x"}, {}, kUsage, "", 0, {}},
-      {"UnknownArgument", {"-x"}, {}, "Kelb: syntax error: -x\n", "", 0, {}},
-      {"UnknownBeforeHelp", {"-x", "-h"}, {}, "Kelb: syntax error: -x\n", "", 0, {}},
-      {"OptionsAreCaseSensitive", {"-H"}, {}, "Kelb: syntax error: -H\n", "", 0, {}},
-      {"GluedConfigName", {"--config=my.cfg"}, {}, "Kelb: syntax error: --config=my.cfg\n", "", 0, {}},
-      {"EmptyArgument", {""}, {}, "Kelb: syntax error: \n", "", 0, {}},
-      {"ShortConfigWithoutName", {"-c"}, {}, "Kelb: syntax error: -c\n", "", 0, {}},
-      {"LongConfigWithoutName", {"--config"}, {}, "Kelb: syntax error: --config\n", "", 0, {}},
-      {"ConfigNameThenMissingName", {"-c", "a.cfg", "-c"}, {}, "Kelb: syntax error: -c\n", "", 0, {}},
-      {"ShortConfig", {"-c", "my.cfg"}, {}, "", refused + QuitMessage("my.cfg"), 0, {{"my.cfg", golden}}},
-      {"LongConfig", {"--config", "my.cfg"}, {}, "", refused + QuitMessage("my.cfg"), 0, {{"my.cfg", golden}}},
-      {"LaterConfigWins", {"-c", "a.cfg", "--config", "b.cfg"}, {}, "", refused + QuitMessage("b.cfg"), 0,
+      {"UnknownArgument", {"-x"}, {}, "Kelb: syntax error: -x\n", "", 2, {}},
+      {"UnknownBeforeHelp", {"-x", "-h"}, {}, "Kelb: syntax error: -x\n", "", 2, {}},
+      {"OptionsAreCaseSensitive", {"-H"}, {}, "Kelb: syntax error: -H\n", "", 2, {}},
+      {"GluedConfigName", {"--config=my.cfg"}, {}, "Kelb: syntax error: --config=my.cfg\n", "", 2, {}},
+      {"EmptyArgument", {""}, {}, "Kelb: syntax error: \n", "", 2, {}},
+      {"ShortConfigWithoutName", {"-c"}, {}, "Kelb: syntax error: -c\n", "", 2, {}},
+      {"LongConfigWithoutName", {"--config"}, {}, "Kelb: syntax error: --config\n", "", 2, {}},
+      {"ConfigNameThenMissingName", {"-c", "a.cfg", "-c"}, {}, "Kelb: syntax error: -c\n", "", 2, {}},
+      {"ShortConfig", {"-c", "my.cfg"}, {}, "", refused + QuitMessage("my.cfg"), 1, {{"my.cfg", golden}}},
+      {"LongConfig", {"--config", "my.cfg"}, {}, "", refused + QuitMessage("my.cfg"), 1, {{"my.cfg", golden}}},
+      {"LaterConfigWins", {"-c", "a.cfg", "--config", "b.cfg"}, {}, "", refused + QuitMessage("b.cfg"), 1,
        {{"b.cfg", golden}}},
-      {"LongConfigName", {"-c", long_name}, {}, "", refused + QuitMessage(long_name), 0, {{long_name, golden}}},
+      {"LongConfigName", {"-c", long_name}, {}, "", refused + QuitMessage(long_name), 1, {{long_name, golden}}},
       {"HelpAfterConfigPair", {"-c", "my.cfg", "-h"}, {}, kUsage, "", 0, {}},
-      {"UnknownAfterConfigPair", {"-c", "my.cfg", "-q"}, {}, "Kelb: syntax error: -q\n", "", 0, {}},
+      {"UnknownAfterConfigPair", {"-c", "my.cfg", "-q"}, {}, "Kelb: syntax error: -q\n", "", 2, {}},
       // The word after "-c" is the name, whatever it looks like.
-      {"HelpTakenAsConfigName", {"-c", "-h"}, {}, "", refused + QuitMessage("-h"), 0, {{"-h", golden}}},
+      {"HelpTakenAsConfigName", {"-c", "-h"}, {}, "", refused + QuitMessage("-h"), 1, {{"-h", golden}}},
       {"ConfigReadFromTheNamedFile", {"-c", "my.cfg"}, {{"my.cfg", "DrivePath1 = disk1.img\n"}}, "",
-       refused + QuitMessage("my.cfg"), 0,
+       refused + QuitMessage("my.cfg"), 1,
        {{"my.cfg", Replaced(golden, "DrivePath1 = \n", "DrivePath1 = disk1.img\n")}}},
       {"DefaultFileIgnoredWithAnotherName", {"-c", "my.cfg"}, {{"Kelb.cfg", "RAMSize = 4\n"}}, "",
-       refused + QuitMessage("my.cfg"), 0, {{"Kelb.cfg", "RAMSize = 4\n"}, {"my.cfg", golden}}},
+       refused + QuitMessage("my.cfg"), 1, {{"Kelb.cfg", "RAMSize = 4\n"}, {"my.cfg", golden}}},
       {"SettingsWrittenBack", {}, {{"Kelb.cfg", "RAMSize = 2\r\nROMPath2 = old.rom\r\nSkipMemoryTest = 1\r\n"}}, "",
-       refused + QuitMessage("Kelb.cfg"), 0,
+       refused + QuitMessage("Kelb.cfg"), 1,
        {{"Kelb.cfg", Replaced(Replaced(Replaced(golden, "RAMSize = 1\n", "RAMSize = 2\n"), "ROMPath2 = \n",
                                        "ROMPath2 = old.rom\n"),
                               "SkipMemoryTest = 0\n", "SkipMemoryTest = 1\n")}}},
       {"ConfigurationError", {}, {{"Kelb.cfg", clash}}, "",
-       "Kelb: error in .cfg file: you cannot assign the same key more than once.\n", 0, {{"Kelb.cfg", clash}}},
-      {"UnknownArgumentReadsNoConfig", {"-x"}, {{"Kelb.cfg", clash}}, "Kelb: syntax error: -x\n", "", 0,
+       "Kelb: error in .cfg file: you cannot assign the same key more than once.\n", 2, {{"Kelb.cfg", clash}}},
+      {"UnknownArgumentReadsNoConfig", {"-x"}, {{"Kelb.cfg", clash}}, "Kelb: syntax error: -x\n", "", 2,
        {{"Kelb.cfg", clash}}},
   };
 }
@@ -216,7 +216,7 @@ TEST(ShellProgramTest, TheUsersFilesAreLeftWholeAndTheMessagesSayWhatHappened) {
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);  // the start is refused
     if (!c.written.empty()) EXPECT_EQ(dir.Read("Kelb.cfg"), c.written);
     else EXPECT_EQ(FolderContents(dir), before);
   }
