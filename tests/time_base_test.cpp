@@ -133,7 +133,7 @@ TEST_F(TimeBaseTest, CalibrationCountsBeyondThirtyTwoBits) {
     uint64_t counted;  // at the instruction that ends the calibration
     uint32_t per_tick;
   } cases[] = {
-      {(uint64_t{1} << 32) + 135, 159'072'867},  // kept in 32 bits, 135: 5 per tick
+      {(uint64_t{1} << 32) + 135, 159'072'867},  // in 32 bits the count wrapped to 135: 5 per tick
       {4'720'000'000, 174'814'814},               // four times what a fast host reaches today
       {27 * uint64_t{0xFFFFFFFF}, 0xFFFFFFFF},    // the largest figure, and a tick at once
       {(uint64_t{27} << 32) + 26, 0xFFFFFFFF},    // 2^32 per tick: the largest instead
