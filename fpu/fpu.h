@@ -32,6 +32,9 @@ extern const uint32_t fpu_format_size_a7[8];
 // The instruction classes (general.cpp).
 void fpu_general(uint32_t opcode, uint32_t extension);
 
+// FSCALE: d x 2^s, a fraction of s included, rounded once (scale.cpp).
+double fpu_scale(double d, double s);
+
 // The conditional and state-frame instructions (conditional.cpp).
 int fpu_condition(uint32_t predicate);  // 1 true, 0 false, -1 for predicates 32-63
 void fpu_scc(uint32_t opcode, uint32_t extension);

@@ -46,17 +46,6 @@ double get_mantissa(double s) {
   return 2 * std::frexp(s, &e);
 }
 
-// d times 2 to the power s, a fraction of s included. The whole part of s scales by an exact
-// power of two; ldexp saturates to infinity or zero as rounding would.
-double scale(double d, double s) {
-  if (std::isnan(s) || std::isinf(s)) return d * std::exp2(s);
-  const double whole = std::trunc(s);
-  const double fraction = s - whole;
-  const double limit = 100000;  // beyond every double's exponent range
-  const int exponent = static_cast<int>(whole < -limit ? -limit : whole > limit ? limit : whole);
-  return std::ldexp(fraction == 0 ? d : d * std::exp2(fraction), exponent);
-}
-
 using Monadic = double (*)(double s);
 using Dyadic = double (*)(double d, double s);
 
@@ -108,7 +97,7 @@ constexpr auto kOperations = [] {
   table[0x23] = dyadic([](double d, double s) { return d * s; });
   table[0x24] = dyadic([](double d, double s) { return d / s; });  // FSGLDIV, no single rounding
   table[0x25] = dyadic([](double d, double s) { return std::remainder(d, s); });
-  table[0x26] = dyadic(scale);
+  table[0x26] = dyadic(fpu_scale);
   table[0x27] = dyadic([](double d, double s) { return d * s; });  // FSGLMUL, no single rounding
   table[0x28] = dyadic([](double d, double s) { return d - s; });
   for (uint32_t code = 0x30; code <= 0x37; ++code) table[code] = {Kind::kSinCos, nullptr, nullptr};

@@ -94,9 +94,15 @@ bool TickWork() {
 
 bool CalibrationDue() { return TimeBaseCalibrated.load(std::memory_order_relaxed) == 0 && CalibrationGroups >= kGroupsToCalibrate; }
 
+// The instructions per tick that the calibration's count gives: at least 1, and for a host that
+// fast, at most the largest the word holds, never a figure wrapped round to a small one.
+uint32_t CalibratedInstructionsPerTick(uint64_t counted, int32_t groups) {
+  const uint64_t per_tick = counted / (uint64_t{kTicksPerGroup} * static_cast<uint32_t>(groups));
+  return static_cast<uint32_t>(std::clamp<uint64_t>(per_tick, 1, std::numeric_limits<uint32_t>::max()));
+}
+
 void EndCalibration() {
-  const uint32_t groups = static_cast<uint32_t>(CalibrationGroups);
-  InstructionsPerTick = std::max(1u, InstructionsSinceTick() / (kTicksPerGroup * groups));
+  InstructionsPerTick = CalibratedInstructionsPerTick(InstructionsSinceTick(), CalibrationGroups);
   TimeBaseOut.stop_interval_timer();
   TimeBaseOut.install_timer_interrupt();
   TimeBaseCalibrated = 1;
@@ -137,7 +143,7 @@ TimeBaseCalls TimeBaseOut = kRealCalls;
 
 void RestoreTimeBaseCalls() { TimeBaseOut = kRealCalls; }
 
-uint32_t InstructionsSinceTick() { return static_cast<uint32_t>(Now() - g_tick_counted_at); }
+uint64_t InstructionsSinceTick() { return Now() - g_tick_counted_at; }
 
 uint64_t TimeBaseViaSteps() { return g_steps_at_reset + (Now() - g_reset_at) / kInstructionsPerViaStep; }
 

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstdint>
 
-extern uint32_t InstructionsPerTick;  // at least 1; kept through resets until the next calibration
+// At least 1; kept through resets until the next calibration. A host too fast for the word gets
+// its largest value.
+extern uint32_t InstructionsPerTick;
 extern std::atomic<uint32_t> TimeBaseCalibrated;  // 0 host ticks, 1 instruction-driven ticks
 extern int32_t TickCount;                          // every tick since program start
 extern int32_t CalibrationGroups;                  // groups of nine host ticks since the reset
@@ -23,8 +25,9 @@ void TimeBaseReset();
 // One host tick of the calibration phase.
 void HostTimerTick();
 
-// Instructions since the last instruction-driven tick; while calibrating, since the reset.
-uint32_t InstructionsSinceTick();
+// Instructions since the last instruction-driven tick; while calibrating, since the reset. A fast
+// host runs more than 2^32 of them in the calibration's 27 host ticks.
+uint64_t InstructionsSinceTick();
 
 // The VIA's clock: the steps due as of the current instruction, and the call the VIA makes when
 // its next interrupting step may have come closer.

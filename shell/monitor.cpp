@@ -193,11 +193,13 @@ bool CommandScreenDump(const MonitorLine&) {
   return true;
 }
 
+// The speed in units of a millionth of a MHz: instructions per tick times 165. The product is
+// taken in 64 bits, where it cannot wrap (in 32 it does from 26 million per tick on).
 bool CommandTiming(const MonitorLine&) {
   std::printf("Instruction_counter: %ld\n", static_cast<long>(InstructionsPerTick));
-  const uint32_t speed = InstructionsPerTick * 165u;
-  std::printf("Kelb: m68k CPU Speed: %lu.%06lu Mhz.\n", static_cast<unsigned long>(speed / 1000000),
-              static_cast<unsigned long>(speed % 1000000));
+  const uint64_t speed = uint64_t{InstructionsPerTick} * 165;
+  std::printf("Kelb: m68k CPU Speed: %llu.%06llu Mhz.\n", static_cast<unsigned long long>(speed / 1000000),
+              static_cast<unsigned long long>(speed % 1000000));
   return true;
 }
 

@@ -117,6 +117,15 @@ TEST_F(FpuGuestTest, ImmediatesConstantsAndOperations) {
   EXPECT_EQ(m68k_cpu.fp[3], 0.25);
 }
 
+// The correctly rounded values: 2^-1074 x 2^10.5 is 1448.15 and 2^-1074 x 2^2.5 is 5.66 units of
+// the least denormal.
+TEST_F(FpuGuestTest, FractionalScalesOfDenormals) {
+  bench_.Run("fpu_scale_denormals");
+  EXPECT_EQ(std::bit_cast<uint64_t>(m68k_cpu.fp[0]), 0x00000000000005A8u);
+  EXPECT_EQ(std::bit_cast<uint64_t>(m68k_cpu.fp[1]), 0x0000000000000006u);
+  EXPECT_EQ(std::bit_cast<uint64_t>(m68k_cpu.fp[2]), 0x003A088B6BF34F3Eu);
+}
+
 TEST_F(FpuGuestTest, PackedDecimalInAndOut) {
   bench_.A(0) = 0x3000;
   bench_.A(1) = 0x4000;

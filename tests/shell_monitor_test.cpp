@@ -389,7 +389,9 @@ TEST_F(ShellMonitorTest, TimingFigures) {
       {6100, "1.006500"},
       {0, "0.000000"},
       {6060606, "999.999990"},
-      {30000000, "655.032704"},  // the product wraps in 32 bits
+      {30000000, "4950.000000"},  // the product beyond 32 bits
+      {43530815, "7182.584475"},
+      {0xFFFFFFFF, "708669.603675"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.instructions_per_tick);

@@ -84,6 +84,13 @@ void TimeBaseBench::Instructions(uint64_t count) {
   }
 }
 
+void TimeBaseBench::LongRun(uint64_t count) {
+  for (uint64_t left = count; left > 0;) {
+    left -= m68k_count_unexecuted_instructions(left);
+    NoteInterrupt();
+  }
+}
+
 void TimeBaseBench::HostTicks(int count) {
   for (int i = 0; i < count; ++i) {
     HostTimerTick();

@@ -28,6 +28,10 @@ class TimeBaseBench {
   // by this bench).
   void Instructions(uint64_t count);
   void ViaSteps(uint64_t steps) { Instructions(4 * steps); }
+  // Counts a run too long to take one instruction at a time (billions), as the STOP wait counts
+  // guest time: the time base's work runs at each instruction where it has any, as it would
+  // before that instruction.
+  void LongRun(uint64_t count);
   // Host ticks of the calibration phase, between two instructions.
   void HostTicks(int count);
   // The instructions counted since the bench was made.

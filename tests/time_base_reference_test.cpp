@@ -146,7 +146,7 @@ struct ModelVia {
 
 struct ModelTimeBase {
   ModelVia via;
-  uint32_t since = 0;
+  uint64_t since = 0;
   uint32_t ipt = 0;
   int32_t ticks = 0, groups = 0, in_group = 0, step_counter = 0;
   bool calibrated = false;
@@ -188,7 +188,7 @@ struct ModelTimeBase {
       via.Step();
     }
     if (!calibrated && groups > 2) {
-      ipt = std::max(1u, since / (9u * static_cast<uint32_t>(groups)));
+      ipt = static_cast<uint32_t>(std::clamp<uint64_t>(since / (9u * static_cast<uint64_t>(groups)), 1, 0xFFFFFFFF));
       calls.push_back("StopIntervalTimer");
       calls.push_back("InstallTimerInterrupt");
       calibrated = true;

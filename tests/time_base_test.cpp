@@ -124,6 +124,47 @@ TEST_F(TimeBaseTest, ManyGroupsOverFewInstructionsGiveOneInstructionPerTick) {
   EXPECT_EQ(Ticks(), 5);
 }
 
+// A host that runs more than 2^32 instructions in the 27 host ticks gets the figure they give, or
+// the largest the word holds, never one wrapped round to a small one. The first instruction-driven
+// tick comes at the next multiple of it, with the whole calibration count still held, and then
+// one every InstructionsPerTick instructions.
+TEST_F(TimeBaseTest, CalibrationCountsBeyondThirtyTwoBits) {
+  const struct {
+    uint64_t counted;  // at the instruction that ends the calibration
+    uint32_t per_tick;
+  } cases[] = {
+      {(uint64_t{1} << 32) + 135, 159'072'867},  // in 32 bits the count wrapped to 135: 5 per tick
+      {4'720'000'000, 174'814'814},               // four times what a fast host reaches today
+      {27 * uint64_t{0xFFFFFFFF}, 0xFFFFFFFF},    // the largest figure, and a tick at once
+      {(uint64_t{27} << 32) + 26, 0xFFFFFFFF},    // 2^32 per tick: the largest instead
+      {uint64_t{1} << 40, 0xFFFFFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.counted);
+    TimeBaseReset();
+    tb_.LongRun(c.counted - 1);
+    tb_.HostTicks(27);
+    tb_.calls.clear();
+    tb_.Instructions(1);
+    ASSERT_EQ(TimeBaseCalibrated.load(), 1u);
+    EXPECT_EQ(InstructionsPerTick, c.per_tick);
+    const uint64_t past_multiple = c.counted % c.per_tick;
+    if (past_multiple != 0) {
+      EXPECT_EQ(Ticks(), 0);
+      EXPECT_EQ(InstructionsSinceTick(), c.counted);
+      tb_.LongRun(c.per_tick - past_multiple - 1);
+      EXPECT_EQ(Ticks(), 0);
+      tb_.Instructions(1);
+    }
+    EXPECT_EQ(Ticks(), 1);
+    EXPECT_EQ(InstructionsSinceTick(), 0u);
+    tb_.LongRun(c.per_tick - 1);
+    EXPECT_EQ(Ticks(), 1);
+    tb_.Instructions(1);
+    EXPECT_EQ(Ticks(), 2);
+  }
+}
+
 TEST_F(TimeBaseTest, EveryNinthInstructionTickIsASecond) {
   tb_.Calibrate(27'000 - 1);
   ASSERT_EQ(InstructionsPerTick, 1000u);

@@ -77,6 +77,17 @@ fpu_immediates:
         fsincos.x fp3,fp1:fp2
         stop    #0x2700
 
+| Denormals scaled by fractional powers of two: the least denormal by 10.5 and by 2.5, and
+| 1e-310 by 10.5.
+fpu_scale_denormals:
+        fmove.d #0r4.9406564584124654e-324,fp0
+        fscale.d #0r10.5,fp0
+        fmove.d #0r4.9406564584124654e-324,fp1
+        fscale.d #0r2.5,fp1
+        fmove.d #0r1e-310,fp2
+        fscale.d #0r10.5,fp2
+        stop    #0x2700
+
 | A packed-decimal operand in and out; the k-factor is ignored.
 fpu_packed:
         fmove.p (a0),fp1
