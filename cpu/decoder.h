@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "cpu/mnemonics.h"
+
 struct m68k_instruction_def {
   uint32_t fixed_bits;
   uint32_t variable_count;
@@ -90,12 +92,6 @@ static_assert(sizeof(m68k_opcode_info) == 16);
 
 constexpr uint8_t kNoPosition = 0xFF;
 
-struct m68k_mnemonic_name {
-  uint32_t id;
-  const char* name;
-};
-
-extern const m68k_mnemonic_name m68k_mnemonic_names[];
 extern const char* const m68k_condition_names[16];
 extern m68k_opcode_info* m68k_opcode_table;
 

@@ -23,12 +23,6 @@ constexpr std::array<bool, kMnemonicIdLimit> ImplementedFamilies(std::index_sequ
 constexpr std::array<bool, kMnemonicIdLimit> kImplemented =
     ImplementedFamilies(std::make_index_sequence<kMnemonicIdLimit>{});
 
-std::string MnemonicName(uint32_t id) {
-  for (const m68k_mnemonic_name* entry = m68k_mnemonic_names; entry->name[0]; ++entry)
-    if (entry->id == id) return entry->name;
-  return std::to_string(id);
-}
-
 // The mnemonic ids that own at least one model opcode in this build's decoded table.
 std::set<uint32_t> MnemonicsWithHandlers() {
   m68k_decode_definitions();
@@ -48,7 +42,7 @@ TEST(HandlerFamiliesTest, ListsTheFamiliesStillToBeWritten) {
   for (uint32_t id : ids) {
     if (kImplemented[id]) continue;
     remaining += ' ';
-    remaining += MnemonicName(id);
+    remaining += m68k_mnemonic_text(id);
     remaining_ids.insert(id);
   }
   std::printf("[ families ] %s: %zu with handlers, %zu remaining:%s\n", KELB_VARIANT, ids.size(),
@@ -126,7 +120,7 @@ TEST(HandlerFamiliesTest, DataMovementHandlersInEveryBuild) {
   };
   uint32_t data_movement = 0, movem_movep = 0;
   for (const auto& family : expected) {
-    EXPECT_EQ(models[family.id], family.handlers) << MnemonicName(family.id);
+    EXPECT_EQ(models[family.id], family.handlers) << m68k_mnemonic_text(family.id);
     (family.movem_or_movep ? movem_movep : data_movement) += models[family.id];
   }
   EXPECT_EQ(data_movement, 385u);

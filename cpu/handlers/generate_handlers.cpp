@@ -22,12 +22,6 @@ const char* const kModeNames[] = {"kModeDreg", "kModeAreg",  "kModeAind",  "kMod
 const char* const kKindNames[] = {"kKindRegister", "kKindImmediate8", "kKindTrap",
                                   "kKindQuick",    "kKindBreakpoint", "kKindFpCondition"};
 
-const char* MnemonicName(uint32_t id) {
-  for (const m68k_mnemonic_name* entry = m68k_mnemonic_names; entry->name[0]; ++entry)
-    if (entry->id == id) return entry->name;
-  return "?";
-}
-
 struct Model {
   uint32_t opcode;
   uint32_t sharers;
@@ -39,7 +33,7 @@ std::string FormLiteral(const m68k_opcode_info& info) {
   std::snprintf(text, sizeof text,
                 "M68kForm{.mnemonic = MN_%s, .size = %u, .condition = %u, .src_mode = %s, .src_kind = %s, "
                 ".src_pos = %u, .dst_mode = %s, .dst_pos = %u, .has_src = %s, .has_dst = %s}",
-                MnemonicName(info.mnemonic_id), info.operand_size, info.condition_code,
+                m68k_mnemonic_text(info.mnemonic_id), info.operand_size, info.condition_code,
                 kModeNames[info.source_mode], kKindNames[info.source_kind], info.source_reg_pos,
                 kModeNames[info.dest_mode], info.dest_reg_pos, info.has_source ? "true" : "false",
                 info.has_dest ? "true" : "false");
@@ -97,7 +91,7 @@ int main(int argc, char** argv) {
     std::string& file = nibble_files[model.opcode >> 12];
     file += comment;
     file += "void " + std::string(name) + "(uint32_t opcode) {\n  M68kFamily<MN_" +
-            MnemonicName(info.mnemonic_id) + ">::run<" + FormLiteral(info) + ">(opcode);\n}\n\n";
+            m68k_mnemonic_text(info.mnemonic_id) + ">::run<" + FormLiteral(info) + ">(opcode);\n}\n\n";
     declarations += "void " + std::string(name) + "(uint32_t opcode);\n";
     char entry[64];
     std::snprintf(entry, sizeof entry, "    {%s, 0, 0x%04x},\n", name, model.opcode);
