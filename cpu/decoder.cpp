@@ -288,6 +288,7 @@ void m68k_decode_definitions() {
 
 void m68k_share_handlers_for(uint32_t model) {
   const m68k_opcode_info& a = m68k_opcode_table[model];
+  const M68kForm form = m68k_form_of(a);
   uint32_t source_values = 1, source_mask = 0, source_shift = 0;
   if (a.source_reg_pos != kNoPosition) {
     switch (a.source_kind) {
@@ -312,14 +313,10 @@ void m68k_share_handlers_for(uint32_t model) {
       uint32_t b = (model & ~(source_mask << source_shift)) | (i << source_shift);
       b = ((b & ~(dest_mask << dest_shift)) | (k << dest_shift)) & 0xFFFF;
       if (b == model) continue;
-      const m68k_opcode_info& other = m68k_opcode_table[b];
-      if (other.mnemonic_id != a.mnemonic_id || other.operand_size != a.operand_size ||
-          other.has_source != a.has_source || other.has_dest != a.has_dest)
-        continue;
-      if (a.has_source && (other.source_reg_pos != a.source_reg_pos || other.source_mode != a.source_mode ||
-                           other.source_kind != a.source_kind))
-        continue;
-      if (a.has_dest && (other.dest_reg_pos != a.dest_reg_pos || other.dest_mode != a.dest_mode)) continue;
+      // The model's handler has everything of its form compiled in, so only an opcode of the
+      // same form can use it. An operand that a pattern lacks has the same empty fields in
+      // every record.
+      if (m68k_form_of(m68k_opcode_table[b]) != form) continue;
       m68k_opcode_table[b].share_with = static_cast<int32_t>(model);
     }
   }

@@ -92,6 +92,36 @@ static_assert(sizeof(m68k_opcode_info) == 16);
 
 constexpr uint8_t kNoPosition = 0xFF;
 
+// The form of an opcode: what its handler fixes at compile time, which is all of its record but
+// the register numbers, quick value, 8-bit data and trap number that the handler reads from the
+// opcode. Opcodes of one form share one handler.
+struct M68kForm {
+  uint8_t mnemonic = 0;
+  uint8_t size = 2;       // 0 byte, 1 word, 2 long
+  uint8_t condition = 0;  // Bcc, Scc, DBcc, TRAPcc
+  uint8_t src_mode = kModeNone;
+  uint8_t src_kind = kKindRegister;
+  uint8_t src_pos = kNoPosition;  // lowest bit of the register or immediate field read at run time
+  uint8_t dst_mode = kModeNone;
+  uint8_t dst_pos = kNoPosition;
+  bool has_src = false;
+  bool has_dst = false;
+  friend constexpr bool operator==(const M68kForm&, const M68kForm&) = default;
+};
+
+constexpr M68kForm m68k_form_of(const m68k_opcode_info& info) {
+  return {.mnemonic = info.mnemonic_id,
+          .size = info.operand_size,
+          .condition = info.condition_code,
+          .src_mode = info.source_mode,
+          .src_kind = info.source_kind,
+          .src_pos = info.source_reg_pos,
+          .dst_mode = info.dest_mode,
+          .dst_pos = info.dest_reg_pos,
+          .has_src = info.has_source != 0,
+          .has_dst = info.has_dest != 0};
+}
+
 extern const char* const m68k_condition_names[16];
 extern m68k_opcode_info* m68k_opcode_table;
 
