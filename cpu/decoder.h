@@ -92,6 +92,10 @@ static_assert(sizeof(m68k_opcode_info) == 16);
 
 constexpr uint8_t kNoPosition = 0xFF;
 
+// Privilege classes of the definitions: 0 open to user code, 1 privileged from the 68010 on, 2
+// always privileged. Every build is at least of the 68010 class, so both non-zero classes check.
+constexpr uint8_t kNotPrivileged = 0;
+
 // The form of an opcode: what its handler fixes at compile time, which is all of its record but
 // the register numbers, quick value, 8-bit data and trap number that the handler reads from the
 // opcode. Opcodes of one form share one handler.
@@ -99,6 +103,7 @@ struct M68kForm {
   uint8_t mnemonic = 0;
   uint8_t size = 2;       // 0 byte, 1 word, 2 long
   uint8_t condition = 0;  // Bcc, Scc, DBcc, TRAPcc
+  uint8_t privilege = kNotPrivileged;
   uint8_t src_mode = kModeNone;
   uint8_t src_kind = kKindRegister;
   uint8_t src_pos = kNoPosition;  // lowest bit of the register or immediate field read at run time
@@ -113,6 +118,7 @@ constexpr M68kForm m68k_form_of(const m68k_opcode_info& info) {
   return {.mnemonic = info.mnemonic_id,
           .size = info.operand_size,
           .condition = info.condition_code,
+          .privilege = info.privilege_class,
           .src_mode = info.source_mode,
           .src_kind = info.source_kind,
           .src_pos = info.source_reg_pos,

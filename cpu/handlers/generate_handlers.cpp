@@ -37,12 +37,13 @@ struct Model {
 // The form as a literal of its type. Every field is bound by name, so a field added to the form
 // does not compile here until it is printed too.
 std::string FormLiteral(const M68kForm& form) {
-  const auto& [mnemonic, size, condition, src_mode, src_kind, src_pos, dst_mode, dst_pos, has_src, has_dst] = form;
+  const auto& [mnemonic, size, condition, privilege, src_mode, src_kind, src_pos, dst_mode, dst_pos, has_src,
+               has_dst] = form;
   char text[512];
   std::snprintf(text, sizeof text,
-                "M68kForm{.mnemonic = MN_%s, .size = %u, .condition = %u, .src_mode = %s, "
+                "M68kForm{.mnemonic = MN_%s, .size = %u, .condition = %u, .privilege = %u, .src_mode = %s, "
                 ".src_kind = %s, .src_pos = %u, .dst_mode = %s, .dst_pos = %u, .has_src = %s, .has_dst = %s}",
-                m68k_mnemonic_text(mnemonic), size, condition, kModeNames[src_mode], kKindNames[src_kind],
+                m68k_mnemonic_text(mnemonic), size, condition, privilege, kModeNames[src_mode], kKindNames[src_kind],
                 src_pos, kModeNames[dst_mode], dst_pos, has_src ? "true" : "false", has_dst ? "true" : "false");
   return text;
 }
@@ -117,9 +118,8 @@ bool WriteHandlers(const std::string& out, const std::vector<Model>& models) {
                   model.sharers == 1 ? "" : "s");
     std::string& file = nibble_files[model.opcode >> 12];
     file += comment;
-    const M68kForm form = m68k_form_of(m68k_opcode_table[model.opcode]);
-    file += "void " + std::string(name) + "(uint32_t opcode) {\n  M68kFamily<MN_" +
-            m68k_mnemonic_text(form.mnemonic) + ">::run<" + FormLiteral(form) + ">(opcode);\n}\n\n";
+    file += "void " + std::string(name) + "(uint32_t opcode) {\n  m68k_run_form<" +
+            FormLiteral(m68k_form_of(m68k_opcode_table[model.opcode])) + ">(opcode);\n}\n\n";
     declarations += "void " + std::string(name) + "(uint32_t opcode);\n";
     char entry[64];
     std::snprintf(entry, sizeof entry, "    {%s, 0, 0x%04x},\n", name, model.opcode);
