@@ -8,12 +8,13 @@
 #include "cpu/m68k.h"
 #include "cpu/mnemonics.h"
 
-// The families that are not written yet take the illegal-instruction path.
+// A mnemonic without a family of its own: a definition that uses it gives handlers that do not
+// build, so a new instruction cannot end up on the illegal-instruction path unnoticed.
 template <uint8_t Mnemonic>
 struct M68kFamily {
   static constexpr bool implemented = false;
   template <M68kForm F>
-  static void run(uint32_t opcode) {
-    m68k_illegal_opcode(opcode);
+  static void run(uint32_t) {
+    static_assert(F.mnemonic != Mnemonic, "this mnemonic has no instruction family: write its M68kFamily");
   }
 };
