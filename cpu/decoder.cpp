@@ -10,32 +10,6 @@
 #include "cpu/mnemonics.h"
 #include "base/internal_check.h"
 
-const m68k_mnemonic_name m68k_mnemonic_names[] = {
-    {0, "ILLEGAL"},   {1, "OR"},         {80, "CHK"},      {81, "CHK2"},      {2, "AND"},
-    {3, "EOR"},       {4, "ORSR"},       {5, "ANDSR"},     {6, "EORSR"},      {7, "SUB"},
-    {8, "SUBA"},      {9, "SUBX"},       {10, "SBCD"},     {11, "ADD"},       {12, "ADDA"},
-    {13, "ADDX"},     {14, "ABCD"},      {15, "NEG"},      {16, "NEGX"},      {17, "NBCD"},
-    {18, "CLR"},      {19, "NOT"},       {20, "TST"},      {21, "BTST"},      {22, "BCHG"},
-    {23, "BCLR"},     {24, "BSET"},      {25, "CMP"},      {26, "CMPM"},      {27, "CMPA"},
-    {28, "MVPRM"},    {29, "MVPMR"},     {30, "MOVE"},     {31, "MOVEA"},     {32, "MVSR2"},
-    {33, "MV2SR"},    {34, "SWAP"},      {35, "EXG"},      {36, "EXT"},       {37, "MVMEL"},
-    {38, "MVMLE"},    {39, "TRAP"},      {40, "MVR2USP"},  {41, "MVUSP2R"},   {43, "NOP"},
-    {42, "RESET"},    {45, "RTE"},       {46, "RTD"},      {47, "LINK"},      {48, "UNLK"},
-    {49, "RTS"},      {44, "STOP"},      {50, "TRAPV"},    {51, "RTR"},       {52, "JSR"},
-    {53, "JMP"},      {54, "BSR"},       {55, "Bcc"},      {56, "LEA"},       {57, "PEA"},
-    {58, "DBcc"},     {59, "Scc"},       {60, "DIVU"},     {61, "DIVS"},      {62, "MULU"},
-    {63, "MULS"},     {64, "ASR"},       {65, "ASL"},      {66, "LSR"},       {67, "LSL"},
-    {68, "ROL"},      {69, "ROR"},       {70, "ROXL"},     {71, "ROXR"},      {72, "ASRW"},
-    {73, "ASLW"},     {74, "LSRW"},      {75, "LSLW"},     {76, "ROLW"},      {77, "RORW"},
-    {78, "ROXLW"},    {79, "ROXRW"},     {83, "MOVE2C"},   {82, "MOVEC2"},    {84, "CAS"},
-    {85, "CAS2"},     {87, "MULL"},      {86, "DIVL"},     {88, "BFTST"},     {89, "BFEXTU"},
-    {90, "BFCHG"},    {91, "BFEXTS"},    {92, "BFCLR"},    {93, "BFFFO"},     {94, "BFSET"},
-    {95, "BFINS"},    {96, "PACK"},      {97, "UNPK"},     {98, "TAS"},       {99, "BKPT"},
-    {100, "CALLM"},   {101, "RTM"},      {102, "TRAPcc"},  {103, "MOVES"},    {104, "FPP"},
-    {105, "FDBcc"},   {106, "FScc"},     {107, "FTRAPcc"}, {108, "FBcc"},     {108, "FBcc"},
-    {109, "FSAVE"},   {110, "FRESTORE"}, {111, "MMUOP"},   {0, ""},
-};
-
 const char* const m68k_condition_names[16] = {"T ", "F ", "HI", "LS", "CC", "CS", "NE", "EQ",
                                               "VC", "VS", "PL", "MI", "GE", "LT", "GT", "LE"};
 
@@ -314,6 +288,7 @@ void m68k_decode_definitions() {
 
 void m68k_share_handlers_for(uint32_t model) {
   const m68k_opcode_info& a = m68k_opcode_table[model];
+  const M68kForm form = m68k_form_of(a);
   uint32_t source_values = 1, source_mask = 0, source_shift = 0;
   if (a.source_reg_pos != kNoPosition) {
     switch (a.source_kind) {
@@ -338,14 +313,10 @@ void m68k_share_handlers_for(uint32_t model) {
       uint32_t b = (model & ~(source_mask << source_shift)) | (i << source_shift);
       b = ((b & ~(dest_mask << dest_shift)) | (k << dest_shift)) & 0xFFFF;
       if (b == model) continue;
-      const m68k_opcode_info& other = m68k_opcode_table[b];
-      if (other.mnemonic_id != a.mnemonic_id || other.operand_size != a.operand_size ||
-          other.has_source != a.has_source || other.has_dest != a.has_dest)
-        continue;
-      if (a.has_source && (other.source_reg_pos != a.source_reg_pos || other.source_mode != a.source_mode ||
-                           other.source_kind != a.source_kind))
-        continue;
-      if (a.has_dest && (other.dest_reg_pos != a.dest_reg_pos || other.dest_mode != a.dest_mode)) continue;
+      // The model's handler has everything of its form compiled in, so only an opcode of the
+      // same form can use it. An operand that a pattern lacks has the same empty fields in
+      // every record.
+      if (m68k_form_of(m68k_opcode_table[b]) != form) continue;
       m68k_opcode_table[b].share_with = static_cast<int32_t>(model);
     }
   }

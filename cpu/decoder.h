@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "cpu/mnemonics.h"
+
 struct m68k_instruction_def {
   uint32_t fixed_bits;
   uint32_t variable_count;
@@ -90,12 +92,42 @@ static_assert(sizeof(m68k_opcode_info) == 16);
 
 constexpr uint8_t kNoPosition = 0xFF;
 
-struct m68k_mnemonic_name {
-  uint32_t id;
-  const char* name;
+// Privilege classes of the definitions: 0 open to user code, 1 privileged from the 68010 on, 2
+// always privileged. Every build is at least of the 68010 class, so both non-zero classes check.
+constexpr uint8_t kNotPrivileged = 0;
+
+// The form of an opcode: what its handler fixes at compile time, which is all of its record but
+// the register numbers, quick value, 8-bit data and trap number that the handler reads from the
+// opcode. Opcodes of one form share one handler.
+struct M68kForm {
+  uint8_t mnemonic = 0;
+  uint8_t size = 2;       // 0 byte, 1 word, 2 long
+  uint8_t condition = 0;  // Bcc, Scc, DBcc, TRAPcc
+  uint8_t privilege = kNotPrivileged;
+  uint8_t src_mode = kModeNone;
+  uint8_t src_kind = kKindRegister;
+  uint8_t src_pos = kNoPosition;  // lowest bit of the register or immediate field read at run time
+  uint8_t dst_mode = kModeNone;
+  uint8_t dst_pos = kNoPosition;
+  bool has_src = false;
+  bool has_dst = false;
+  friend constexpr bool operator==(const M68kForm&, const M68kForm&) = default;
 };
 
-extern const m68k_mnemonic_name m68k_mnemonic_names[];
+constexpr M68kForm m68k_form_of(const m68k_opcode_info& info) {
+  return {.mnemonic = info.mnemonic_id,
+          .size = info.operand_size,
+          .condition = info.condition_code,
+          .privilege = info.privilege_class,
+          .src_mode = info.source_mode,
+          .src_kind = info.source_kind,
+          .src_pos = info.source_reg_pos,
+          .dst_mode = info.dest_mode,
+          .dst_pos = info.dest_reg_pos,
+          .has_src = info.has_source != 0,
+          .has_dst = info.has_dest != 0};
+}
+
 extern const char* const m68k_condition_names[16];
 extern m68k_opcode_info* m68k_opcode_table;
 

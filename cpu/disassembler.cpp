@@ -232,15 +232,9 @@ const m68k_opcode_info& ListedRecord(uint32_t opcode) {
   return m68k_opcode_table[opcode];
 }
 
-const char* MnemonicName(uint32_t id) {
-  for (const m68k_mnemonic_name* entry = m68k_mnemonic_names; entry->name[0]; ++entry)
-    if (entry->id == id) return entry->name;
-  return "?";
-}
-
 // Prints the mnemonic with "cc" replaced by the condition's name; tells whether it had one.
 bool PrintMnemonic(const m68k_opcode_info& info) {
-  const char* name = MnemonicName(info.mnemonic_id);
+  const char* name = m68k_mnemonic_text(info.mnemonic_id);
   const char* cc = std::strstr(name, "cc");
   if (!cc) {
     std::printf("%s", name);

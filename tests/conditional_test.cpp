@@ -6,34 +6,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "condition_table.h"
 #include "cpu_bench.h"
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
 
 namespace {
-
-// The sixteen conditions written out on the named flags of a CCR value.
-bool ConditionHolds(int cc, uint32_t ccr) {
-  const bool c = ccr & kC, v = ccr & kV, z = ccr & kZ, n = ccr & kN;
-  switch (cc) {
-    case 0: return true;
-    case 1: return false;
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !c;
-    case 5: return c;
-    case 6: return !z;
-    case 7: return z;
-    case 8: return !v;
-    case 9: return v;
-    case 10: return !n;
-    case 11: return n;
-    case 12: return n == v;
-    case 13: return n != v;
-    case 14: return !z && n == v;
-    default: return z || n != v;
-  }
-}
 
 constexpr uint32_t kP = CpuBench::kInstructionSlot;
 

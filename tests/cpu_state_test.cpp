@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 
+#include "condition_table.h"
+#include "cpu/decoder.h"
 #include "cpu/m68k.h"
 #include "cpu_bench.h"
 #include "memory/io_decoder.h"
@@ -118,16 +120,16 @@ TEST(CpuStateTest, UnpackWithoutTraceBitsClearsTheTraceRequests) {
   EXPECT_EQ(m68k_special_flags() & (m68k_sf_trace | m68k_sf_trace_due), 0u);
 }
 
-// The sixteen conditions against a plain model of the flags.
+// The sixteen conditions against the manual's table, on every combination of N, Z, V and C.
 TEST(CpuStateTest, ConditionCodes) {
   CpuBench bench;
+  for (uint32_t cc = 0; cc < 16; ++cc) EXPECT_STREQ(m68k_condition_names[cc], kConditionTests[cc].name);
   for (uint32_t ccr = 0; ccr < 16; ++ccr) {
     bench.SetCCR(ccr);
-    const bool c = ccr & kC, v = ccr & kV, z = ccr & kZ, n = ccr & kN;
-    const bool expected[16] = {true,  false,   !c && !z,       c || z,        !c,     c,     !z, z,
-                               !v,    v,       !n,             n,             n == v, n != v, !z && n == v,
-                               z || n != v};
-    for (uint32_t cc = 0; cc < 16; ++cc) EXPECT_EQ(m68k_test_condition(cc) != 0, expected[cc]) << cc << " " << ccr;
+    for (uint32_t cc = 0; cc < 16; ++cc) {
+      EXPECT_EQ(m68k_test_condition(cc) != 0, ConditionHolds(cc, ccr))
+          << kConditionTests[cc].name << " on NZVC " << ccr;
+    }
   }
 }
 

@@ -7,21 +7,9 @@
 #include "cpu/m68k.h"
 #include "cpu/mnemonics.h"
 #include "cpu/register_lists.h"
+#include "build_counts.h"
 
 namespace {
-
-struct BuildCounts {
-  uint32_t definitions, models, opcodes;
-  int per_nibble[16];
-};
-
-#if KELB_FPU_68881
-constexpr BuildCounts kExpected = {165, 1840, 47794, {316, 88, 108, 108, 306, 244, 48, 1, 82, 86, 0, 86, 81, 86, 160, 40}};
-#elif KELB_CPU_68020
-constexpr BuildCounts kExpected = {155, 1800, 47474, {316, 88, 108, 108, 306, 244, 48, 1, 82, 86, 0, 86, 81, 86, 160, 0}};
-#else
-constexpr BuildCounts kExpected = {127, 1594, 46386, {242, 88, 108, 108, 282, 196, 48, 1, 78, 86, 0, 86, 81, 86, 104, 0}};
-#endif
 
 class DecoderTest : public ::testing::Test {
  protected:
@@ -37,20 +25,16 @@ class DecoderTest : public ::testing::Test {
 };
 
 TEST_F(DecoderTest, CountsOfModelsAndOpcodesPerBuildAndNibble) {
-  EXPECT_EQ(m68k_instruction_def_count, kExpected.definitions);
-  uint32_t models = 0, opcodes = 0;
-  int per_nibble[16] = {};
+  EXPECT_EQ(m68k_instruction_def_count, kDefinitions.here());
+  uint32_t opcodes = 0;
+  uint32_t per_nibble[16] = {};
   for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
     if (Info(opcode).mnemonic_id == 0) continue;
     ++opcodes;
-    if (IsModel(opcode)) {
-      ++models;
-      ++per_nibble[opcode >> 12];
-    }
+    if (IsModel(opcode)) ++per_nibble[opcode >> 12];
   }
-  EXPECT_EQ(models, kExpected.models);
-  EXPECT_EQ(opcodes, kExpected.opcodes);
-  for (int nibble = 0; nibble < 16; ++nibble) EXPECT_EQ(per_nibble[nibble], kExpected.per_nibble[nibble]) << nibble;
+  EXPECT_EQ(opcodes, kDecodedOpcodes.here());
+  for (int nibble = 0; nibble < 16; ++nibble) EXPECT_EQ(per_nibble[nibble], kHandlersPerNibble[nibble].here()) << nibble;
 }
 
 TEST_F(DecoderTest, HandlerListEqualsTheModels) {
@@ -63,8 +47,8 @@ TEST_F(DecoderTest, HandlerListEqualsTheModels) {
     listed[entry->base_opcode] = true;
     ++entries;
   }
-  EXPECT_EQ(entries, kExpected.models);
-  EXPECT_EQ(m68k_handler_list_length, kExpected.models);
+  EXPECT_EQ(entries, HandlersOfThisBuild());
+  EXPECT_EQ(m68k_handler_list_length, HandlersOfThisBuild());
   for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
     if (IsModel(opcode)) {
       EXPECT_TRUE(listed[opcode]) << std::hex << opcode;

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cpu/m68k.h"
@@ -78,35 +77,54 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-// What the monitor hot key does while the guest runs, from a second thread: once the monitor has
-// started the processor, stop it into the monitor. One stop per entry, each with the drive
-// number that the insert-disk key would leave in DriveToMount (0 for the monitor key itself).
-class HotKeys {
+// Runs the action at the first point of each run where the processor performs recorded host
+// work, which comes right after the monitor has started it: the stand-in for a key pressed while
+// the guest runs. An action that stops the run ends that run's first point; one that does not
+// is called again at the next point.
+class WhenTheGuestRuns {
  public:
-  explicit HotKeys(std::vector<uint32_t> drives)
-      : thread_([drives] {
-          for (uint32_t drive : drives) {
-            if (!WaitForRun()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            DriveToMount = drive;
-            DebuggerFlag = 1;
-            m68k_quit_request = 1;
-            m68k_set_special_flags(m68k_sf_leave);
-          }
-        }) {}
-  ~HotKeys() { thread_.join(); }
+  explicit WhenTheGuestRuns(std::function<void()> action) {
+    action_ = std::move(action);
+    saved_work_ = m68k_hooks.run_host_work;
+    m68k_hooks.run_host_work = AtHostWork;
+  }
+  ~WhenTheGuestRuns() {
+    m68k_hooks.run_host_work = saved_work_;
+    action_ = nullptr;
+  }
 
  private:
-  // The monitor clears the quit request just before it starts the processor.
-  static bool WaitForRun() {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (m68k_quit_request.load() != 0) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+  static void AtHostWork() {
+    saved_work_();
+    if (m68k_quit_request.load() == 0) action_();
   }
-  std::thread thread_;
+  static inline std::function<void()> action_;
+  static inline void (*saved_work_)() = nullptr;
+};
+
+// What a hot key that stops the processor does: the run returns into the monitor.
+void StopIntoTheMonitor() {
+  DebuggerFlag = 1;
+  m68k_quit_request = 1;
+  m68k_set_special_flags(m68k_sf_leave);
+}
+
+// The monitor hot key while the guest runs: each run that the monitor starts is stopped into
+// the monitor, one run per entry, each entry the drive number that the insert-disk key would
+// leave in DriveToMount (0 for the monitor key itself).
+class HotKeys {
+ public:
+  explicit HotKeys(std::vector<uint32_t> drives) : drives_(std::move(drives)), keys_([this] { Press(); }) {}
+
+ private:
+  void Press() {
+    if (next_ == drives_.size()) return;
+    DriveToMount = drives_[next_++];
+    StopIntoTheMonitor();
+  }
+  std::vector<uint32_t> drives_;
+  size_t next_ = 0;
+  WhenTheGuestRuns keys_;
 };
 
 class ShellMonitorTest : public testing::Test {
@@ -208,32 +226,19 @@ TEST_F(ShellMonitorTest, MemoryDumpArguments) {
   }
 }
 
-// Stops a running go from the side when a test's command must not run the guest, so that a
-// fault shows as a failure instead of a run without end.
+// Stops a run at once when a test's command must not run the guest, so that a fault shows as a
+// failure instead of a run without end.
 class RunWatch {
  public:
-  RunWatch()
-      : thread_([this] {
-          while (!done_.load()) {
-            if (m68k_quit_request.load() == 0) {
-              ran_ = true;
-              DebuggerFlag = 1;
-              m68k_quit_request = 1;
-              m68k_set_special_flags(m68k_sf_leave);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          }
-        }) {}
-  ~RunWatch() {
-    done_ = true;
-    thread_.join();
-  }
-  bool Ran() const { return ran_.load(); }
+  RunWatch() : watch_([this] {
+    ran_ = true;
+    StopIntoTheMonitor();
+  }) {}
+  bool Ran() const { return ran_; }
 
  private:
-  std::atomic<bool> done_{false};
-  std::atomic<bool> ran_{false};
-  std::thread thread_;
+  bool ran_ = false;
+  WhenTheGuestRuns watch_;
 };
 
 TEST_F(ShellMonitorTest, AMalformedNumberIsReportedAndTheCommandDoesNothing) {

@@ -2,11 +2,8 @@
 // on SR and CCR.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "cpu_bench.h"
@@ -31,37 +28,25 @@ std::string Hex8(uint32_t value) {
   return text;
 }
 
-// Plays the break key during a STOP wait: once the processor is seen stopped it sets the leave
-// request. With `only_if_stuck` it first waits a long time, so that a STOP that must not wait
-// fails its test instead of hanging it.
+// Plays the break key during a STOP wait: the wait's first pass that leaves the processor
+// stopped, where the program would let the host idle, sets the leave request, and the next pass
+// ends the wait. A STOP that must not wait shows as a wait that took place.
 class StopBreaker {
  public:
-  explicit StopBreaker(bool only_if_stuck) : thread_([this, only_if_stuck] { Watch(only_if_stuck); }) {}
-  ~StopBreaker() {
-    done_ = true;
-    thread_.join();
+  StopBreaker() : saved_idle_(m68k_hooks.idle) {
+    broke_ = false;
+    m68k_hooks.idle = Break;
   }
+  ~StopBreaker() { m68k_hooks.idle = saved_idle_; }
   bool broke() const { return broke_; }
 
  private:
-  void Watch(bool only_if_stuck) {
-    auto stopped_since = std::chrono::steady_clock::now();
-    while (!done_) {
-      const auto now = std::chrono::steady_clock::now();
-      if (!(m68k_special_flags() & m68k_sf_stopped)) {
-        stopped_since = now;
-      } else if (!only_if_stuck || now - stopped_since > std::chrono::seconds(5)) {
-        broke_ = true;
-        m68k_set_special_flags(m68k_sf_leave);
-        return;
-      }
-      std::this_thread::yield();
-    }
+  static void Break() {
+    broke_ = true;
+    m68k_set_special_flags(m68k_sf_leave);
   }
-
-  std::atomic<bool> done_{false};
-  std::atomic<bool> broke_{false};
-  std::thread thread_;
+  static inline bool broke_ = false;
+  void (*saved_idle_)();
 };
 
 // JSR and JMP share their control modes; JMP's opcode is JSR's plus 0x40.
@@ -663,7 +648,7 @@ TEST(SystemControlTest, StopWaitsUntilABreakRequest) {
     bench.LoadCode(kP, {0x4E72, c.immediate});
     bench.SetPC(kP);
     {
-      StopBreaker breaker(false);
+      StopBreaker breaker;
       bench.Step();
       EXPECT_TRUE(breaker.broke());
     }
@@ -683,7 +668,7 @@ TEST(SystemControlTest, StopUnderTraceTakesTheTraceAtOnce) {
     bench.SetSR(sr);
     bench.LoadCode(kP, {0x4E71, 0x4E72, sr});
     bench.SetPC(kP);
-    StopBreaker guard(true);
+    StopBreaker guard;
     bench.Step();
     bench.Step();
     EXPECT_FALSE(guard.broke()) << sr;

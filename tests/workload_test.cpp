@@ -6,9 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "bench/workload.h"
 #include "cpu_bench.h"
@@ -40,25 +37,21 @@ const NativeRun& Native() {
 }
 
 // The execution loop runs until a break request; once the guest has stopped, the break comes as
-// from a hot key.
+// from a hot key, where the STOP wait would let the host idle. A workload that never stops runs
+// into the test's time limit.
 void RunUntilTheGuestStops() {
-  std::atomic<bool> timed_out{false};
-  std::thread watcher([&timed_out] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (!(m68k_special_flags() & m68k_sf_stopped)) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        timed_out = true;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+  static bool stopped;
+  stopped = false;
+  const auto saved_idle = m68k_hooks.idle;
+  m68k_hooks.idle = [] {
+    stopped = true;
     m68k_set_special_flags(m68k_sf_leave);
-  });
+  };
   DebuggerFlag = 1;
   m68k_run();
-  watcher.join();
   DebuggerFlag = 0;
-  EXPECT_FALSE(timed_out) << "the workload did not stop";
+  m68k_hooks.idle = saved_idle;
+  EXPECT_TRUE(stopped) << "the run ended before the workload stopped";
 }
 
 // The 68010-class build runs the program compiled for the 68000.

@@ -132,7 +132,6 @@ struct M68kFamily<MN_MOVES> {
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
     constexpr int Z = F.size;
-    if (!supervisor_or_trap()) return;
     const uint32_t extension = m68k_fetch_word();
     const uint32_t reg = extension >> 12;
     if (extension & 0x0800) {

@@ -18,3 +18,13 @@
 #if KELB_FPU_68881
 #include "cpu/handlers/floating_point.h"
 #endif
+
+// The body of every generated handler: the privilege check that the definition's privilege class
+// asks for, before anything else (no extension word read, no operand touched), then the
+// family's code for the form.
+template <M68kForm F>
+M68K_INLINE void m68k_run_form(uint32_t opcode) {
+  if constexpr (F.privilege != kNotPrivileged)
+    if (!m68k_ops::supervisor_or_trap()) return;
+  M68kFamily<F.mnemonic>::template run<F>(opcode);
+}

@@ -67,7 +67,7 @@ struct M68kFamily<MN_FSAVE> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    if (m68k_ops::supervisor_or_trap()) fpu_save(opcode);
+    fpu_save(opcode);
   }
 };
 
@@ -76,6 +76,6 @@ struct M68kFamily<MN_FRESTORE> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    if (m68k_ops::supervisor_or_trap()) fpu_restore(opcode);
+    fpu_restore(opcode);
   }
 };

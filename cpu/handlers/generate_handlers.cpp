@@ -1,12 +1,18 @@
 // Writes the opcode handlers of this build: one function per model opcode of the decoded
-// definition table, grouped into one file per top opcode nibble, and the handler list.
+// definition table, grouped into one file per top opcode nibble that has handlers, and the
+// handler list.
 //
-//   generate_handlers <output directory>
+//   generate_handlers --list <list file>              names the files it writes, one a line
+//   generate_handlers <output directory> <list file>  writes them; the list must still hold
 //
-// Every handler instantiates its family's template with the model's decoded form, so the
-// definition table stays the one source of truth for which handlers exist.
+// The build asks for the list when it is configured and compiles what it names, so the set of
+// handler files is the generator's alone. Every handler instantiates its family's template with
+// the model's form, so the definition table stays the one source of truth for which handlers
+// exist and what each one fixes.
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,27 +28,47 @@ const char* const kModeNames[] = {"kModeDreg", "kModeAreg",  "kModeAind",  "kMod
 const char* const kKindNames[] = {"kKindRegister", "kKindImmediate8", "kKindTrap",
                                   "kKindQuick",    "kKindBreakpoint", "kKindFpCondition"};
 
-const char* MnemonicName(uint32_t id) {
-  for (const m68k_mnemonic_name* entry = m68k_mnemonic_names; entry->name[0]; ++entry)
-    if (entry->id == id) return entry->name;
-  return "?";
-}
-
 struct Model {
   uint32_t opcode;
   uint32_t sharers;
   uint32_t definition;
 };
 
-std::string FormLiteral(const m68k_opcode_info& info) {
+// The form as a literal of its type. Every field is bound by name, so a field added to the form
+// does not compile here until it is printed too.
+std::string FormLiteral(const M68kForm& form) {
+  const auto& [mnemonic, size, condition, privilege, src_mode, src_kind, src_pos, dst_mode, dst_pos, has_src,
+               has_dst] = form;
   char text[512];
   std::snprintf(text, sizeof text,
-                "M68kForm{.mnemonic = MN_%s, .size = %u, .condition = %u, .src_mode = %s, .src_kind = %s, "
-                ".src_pos = %u, .dst_mode = %s, .dst_pos = %u, .has_src = %s, .has_dst = %s}",
-                MnemonicName(info.mnemonic_id), info.operand_size, info.condition_code,
-                kModeNames[info.source_mode], kKindNames[info.source_kind], info.source_reg_pos,
-                kModeNames[info.dest_mode], info.dest_reg_pos, info.has_source ? "true" : "false",
-                info.has_dest ? "true" : "false");
+                "M68kForm{.mnemonic = MN_%s, .size = %u, .condition = %u, .privilege = %u, .src_mode = %s, "
+                ".src_kind = %s, .src_pos = %u, .dst_mode = %s, .dst_pos = %u, .has_src = %s, .has_dst = %s}",
+                m68k_mnemonic_text(mnemonic), size, condition, privilege, kModeNames[src_mode], kKindNames[src_kind],
+                src_pos, kModeNames[dst_mode], dst_pos, has_src ? "true" : "false", has_dst ? "true" : "false");
+  return text;
+}
+
+std::string NibbleFileName(uint32_t nibble) {
+  char name[32];
+  std::snprintf(name, sizeof name, "handlers_%X.cpp", nibble);
+  return name;
+}
+
+// The files the generator writes for these models: the declarations, the list, and one file per
+// top nibble that has a model (none for nibble A, whose opcodes all take the illegal-instruction
+// path, nor for nibble F in the builds without the floating-point unit).
+std::vector<std::string> HandlerFiles(const std::vector<Model>& models) {
+  std::vector<std::string> files = {"handlers.h", "handler_list.cpp"};
+  bool has_nibble[16] = {};
+  for (const Model& model : models) has_nibble[model.opcode >> 12] = true;
+  for (uint32_t nibble = 0; nibble < 16; ++nibble)
+    if (has_nibble[nibble]) files.push_back(NibbleFileName(nibble));
+  return files;
+}
+
+std::string Lines(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += name + "\n";
   return text;
 }
 
@@ -58,18 +84,12 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 const char* const kHeader = "// Generated from the instruction definitions of this build; do not edit.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: generate_handlers <output directory>\n");
-    return 2;
-  }
-  const std::string out = argv[1];
+// Every model opcode of the built-in table, in ascending order, with the number of opcodes that
+// use its handler and the definition that decoded it.
+std::vector<Model> DecodeModels() {
   static uint16_t origins[65536];
   m68k_decode_definition_table(m68k_instruction_defs, m68k_instruction_def_count, origins);
   m68k_share_handlers();
-
   static uint32_t sharers[65536];
   for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
     const m68k_opcode_info& info = m68k_opcode_table[opcode];
@@ -80,14 +100,16 @@ int main(int argc, char** argv) {
     const m68k_opcode_info& info = m68k_opcode_table[opcode];
     if (info.mnemonic_id != 0 && info.share_with == -1) models.push_back({opcode, sharers[opcode] + 1, origins[opcode]});
   }
+  return models;
+}
 
+bool WriteHandlers(const std::string& out, const std::vector<Model>& models) {
   std::string declarations = std::string(kHeader) + "#pragma once\n\n#include <cstdint>\n\n";
   std::string list = std::string(kHeader) +
                      "#include \"cpu/handlers/handler_list.h\"\n#include \"handlers.h\"\n\n"
                      "const m68k_handler_entry m68k_handler_list[] = {\n";
   std::string nibble_files[16];
   for (const Model& model : models) {
-    const m68k_opcode_info& info = m68k_opcode_table[model.opcode];
     char name[32];
     std::snprintf(name, sizeof name, "m68k_op_%04x", model.opcode);
     char comment[256];
@@ -96,8 +118,8 @@ int main(int argc, char** argv) {
                   model.sharers == 1 ? "" : "s");
     std::string& file = nibble_files[model.opcode >> 12];
     file += comment;
-    file += "void " + std::string(name) + "(uint32_t opcode) {\n  M68kFamily<MN_" +
-            MnemonicName(info.mnemonic_id) + ">::run<" + FormLiteral(info) + ">(opcode);\n}\n\n";
+    file += "void " + std::string(name) + "(uint32_t opcode) {\n  m68k_run_form<" +
+            FormLiteral(m68k_form_of(m68k_opcode_table[model.opcode])) + ">(opcode);\n}\n\n";
     declarations += "void " + std::string(name) + "(uint32_t opcode);\n";
     char entry[64];
     std::snprintf(entry, sizeof entry, "    {%s, 0, 0x%04x},\n", name, model.opcode);
@@ -107,13 +129,39 @@ int main(int argc, char** argv) {
           std::to_string(models.size()) + ";\n";
 
   bool ok = WriteFile(out + "/handlers.h", declarations) && WriteFile(out + "/handler_list.cpp", list);
-  for (int nibble = 0; nibble < 16; ++nibble) {
+  for (uint32_t nibble = 0; nibble < 16; ++nibble) {
     if (nibble_files[nibble].empty()) continue;
-    char file_name[32];
-    std::snprintf(file_name, sizeof file_name, "/handlers_%X.cpp", nibble);
-    ok = ok && WriteFile(out + file_name, std::string(kHeader) +
-                                              "#include \"cpu/handlers/families.h\"\n#include \"handlers.h\"\n\n" +
-                                              nibble_files[nibble]);
+    ok = ok && WriteFile(out + "/" + NibbleFileName(nibble),
+                         std::string(kHeader) + "#include \"cpu/handlers/families.h\"\n#include \"handlers.h\"\n\n" +
+                             nibble_files[nibble]);
   }
-  return ok ? 0 : 1;
+  return ok;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: generate_handlers --list <list file>\n"
+                         "       generate_handlers <output directory> <list file>\n");
+    return 2;
+  }
+  const std::string first = argv[1];
+  const std::string list_file = argv[2];
+  const std::vector<Model> models = DecodeModels();
+  const std::string names = Lines(HandlerFiles(models));
+  // Rewritten only when it changes, so that configuring again rebuilds nothing.
+  if (first == "--list") return ReadFile(list_file) == names || WriteFile(list_file, names) ? 0 : 1;
+  // The build compiles the files that the list named when it was configured.
+  if (ReadFile(list_file) != names) {
+    std::fprintf(stderr, "generate_handlers: the handler files of this build are no longer those of %s; "
+                         "configure the build again\n", list_file.c_str());
+    return 1;
+  }
+  return WriteHandlers(first, models) ? 0 : 1;
 }

@@ -60,15 +60,9 @@ M68K_INLINE uint32_t packed_sr() {
 }
 
 // The forms with size byte act on the CCR and are open to user code; the word forms act on the
-// whole SR and are privileged.
+// whole SR and are privileged (their definitions say so).
 template <M68kForm F>
 constexpr bool kWholeSr = F.size == 1;
-
-template <M68kForm F>
-M68K_INLINE bool allowed() {
-  if constexpr (kWholeSr<F>) return m68k_ops::supervisor_or_trap();
-  else return true;
-}
 
 // What RTE does after the format word: the bytes of the frame still to skip, or one of the two
 // special cases.
@@ -149,7 +143,6 @@ struct M68kFamily<MN_RTE> {
   template <M68kForm F>
   static void run(uint32_t) {
     using namespace m68k_system;
-    if (!m68k_ops::supervisor_or_trap()) return;
     for (;;) {
       const uint32_t sr = pop_word();
       const uint32_t target = pop_long();
@@ -231,7 +224,6 @@ struct M68kFamily<MN_RESET> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
-    if (!m68k_ops::supervisor_or_trap()) return;
     m68k_hooks.reset_devices();
   }
 };
@@ -242,7 +234,6 @@ struct M68kFamily<MN_STOP> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
-    if (!m68k_ops::supervisor_or_trap()) return;
     m68k_system::replace_sr(m68k_fetch_word());
     m68k_enter_stop_state(1);
   }
@@ -263,7 +254,6 @@ struct M68kFamily<MN_MVR2USP> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    if (!m68k_ops::supervisor_or_trap()) return;
     m68k_cpu.usp = m68k_ops::A(m68k_ops::field3<F.src_pos>(opcode));
   }
 };
@@ -273,7 +263,6 @@ struct M68kFamily<MN_MVUSP2R> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    if (!m68k_ops::supervisor_or_trap()) return;
     m68k_ops::A(m68k_ops::field3<F.src_pos>(opcode)) = m68k_cpu.usp;
   }
 };
@@ -287,7 +276,6 @@ struct Movec {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
-    if (!m68k_ops::supervisor_or_trap()) return;
     const uint32_t extension = m68k_fetch_word();
     uint32_t& general = m68k_cpu.da_regs[extension >> 12];
     if constexpr (ToControl) m68k_write_control_reg(extension & 0x0FFF, general);
@@ -310,7 +298,6 @@ struct M68kFamily<MN_MVSR2> {
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_system;
-    if (!allowed<F>()) return;
     const auto destination = m68k_ops::locate_source<F, 1>(opcode);
     const uint32_t value = packed_sr();
     destination.store(kWholeSr<F> ? value : value & 0x00FF);
@@ -325,7 +312,6 @@ struct M68kFamily<MN_MV2SR> {
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_system;
-    if (!allowed<F>()) return;
     const uint32_t value = m68k_ops::read_source<F, 1>(opcode);
     if constexpr (kWholeSr<F>) replace_sr(value);
     else replace_ccr(value);
@@ -339,7 +325,6 @@ struct M68kFamily<MN_ORSR> {
   template <M68kForm F>
   static void run(uint32_t) {
     using namespace m68k_system;
-    if (!allowed<F>()) return;
     const uint32_t sr = packed_sr();
     const uint32_t immediate = m68k_fetch_word();
     replace_sr(sr | (kWholeSr<F> ? immediate : immediate & 0x00FF));
@@ -352,7 +337,6 @@ struct M68kFamily<MN_ANDSR> {
   template <M68kForm F>
   static void run(uint32_t) {
     using namespace m68k_system;
-    if (!allowed<F>()) return;
     const uint32_t sr = packed_sr();
     const uint32_t immediate = m68k_fetch_word();
     replace_sr(sr & (kWholeSr<F> ? immediate : immediate | 0xFF00));
@@ -365,7 +349,6 @@ struct M68kFamily<MN_EORSR> {
   template <M68kForm F>
   static void run(uint32_t) {
     using namespace m68k_system;
-    if (!allowed<F>()) return;
     const uint32_t sr = packed_sr();
     const uint32_t immediate = m68k_fetch_word();
     replace_sr(sr ^ (kWholeSr<F> ? immediate : immediate & 0x00FF));
