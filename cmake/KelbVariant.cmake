@@ -1,35 +1,7 @@
-# The handler files of a build, as its generator names them: the generator is compiled and run
-# while the build is configured, and configuring runs again when the decoder or the definitions
-# change, so the files that the build compiles are those that the generator writes (which it
-# checks when it writes them). Sets list_var to the file that holds the names and files_var to
-# the names.
-function(kelb_handler_files name defs list_var files_var)
-  set(sources cpu/handlers/generate_handlers.cpp ${KELB_DEFINITION_SOURCES})
-  list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/)
-  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/generated/${name}/handler_files.txt)
-  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/generated/${name})
-  list(TRANSFORM defs PREPEND -D OUTPUT_VARIABLE definitions)
-  try_run(run_result compile_result ${CMAKE_CURRENT_BINARY_DIR}/generated/${name}/list
-    SOURCES ${sources}
-    CMAKE_FLAGS -DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}
-    COMPILE_DEFINITIONS ${definitions}
-    COMPILE_OUTPUT_VARIABLE compile_output
-    RUN_OUTPUT_VARIABLE run_output
-    ARGS --list ${list_file})
-  if(NOT compile_result OR NOT run_result EQUAL 0)
-    message(FATAL_ERROR "The handler generator of ${name} did not name its files:\n${compile_output}${run_output}")
-  endif()
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources}
-               ${PROJECT_SOURCE_DIR}/cpu/decoder.h ${PROJECT_SOURCE_DIR}/cpu/mnemonics.h)
-  file(STRINGS ${list_file} files)
-  set(${list_var} ${list_file} PARENT_SCOPE)
-  set(${files_var} ${files} PARENT_SCOPE)
-endfunction()
-
 # One deliverable of the tree: <name>_core (everything but main, for the tests and the
 # benchmark) and the program <name>, with the processor level and the floating-point switch
 # given as compile definitions. The opcode handlers are generated for the build from its own
-# instruction definitions; the generator also names the files it writes (kelb_handler_files).
+# instruction definitions, into one file per top opcode nibble (the generator writes all sixteen).
 function(kelb_add_variant name)
   cmake_parse_arguments(V "" "CPU_68020;FPU_68881" "" ${ARGN})
   set(defs KELB_CPU_68020=${V_CPU_68020} KELB_FPU_68881=${V_FPU_68881})
@@ -42,15 +14,14 @@ function(kelb_add_variant name)
   target_link_libraries(${name}_generate_handlers PRIVATE ${name}_definitions)
 
   set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${name}/handlers)
-  kelb_handler_files(${name} "${defs}" list_file files)
-  set(generated)
-  foreach(file ${files})
-    list(APPEND generated ${out}/${file})
+  set(generated ${out}/handlers.h ${out}/handler_list.cpp)
+  foreach(nibble 0 1 2 3 4 5 6 7 8 9 A B C D E F)
+    list(APPEND generated ${out}/handlers_${nibble}.cpp)
   endforeach()
   add_custom_command(
     OUTPUT ${generated}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
-    COMMAND ${name}_generate_handlers ${out} ${list_file}
+    COMMAND ${name}_generate_handlers ${out}
     DEPENDS ${name}_generate_handlers
     COMMENT "Generating the opcode handlers of ${name}"
     VERBATIM)

@@ -80,3 +80,26 @@ inline const FamilyGroup kHandlersPerFamilyGroup[] = {
      {96, 96, 22}},
     {"floating point", {MN_FPP, MN_FDBcc, MN_FScc, MN_FTRAPcc, MN_FBcc, MN_FSAVE, MN_FRESTORE}, {40, 0, 0}},
 };
+
+// The handlers of single mnemonics, where a family's count alone would hide a change of its forms:
+// the data-movement, MOVEM and MOVEP families, the same in every build.
+struct MnemonicHandlers {
+  uint8_t mnemonic;
+  PerBuild handlers;
+};
+
+inline constexpr MnemonicHandlers kHandlersPerMnemonic[] = {
+    {MN_MOVE, {88 + 96 + 96 + 1, 88 + 96 + 96 + 1, 88 + 96 + 96 + 1}},
+    {MN_MOVEA, {24, 24, 24}},
+    {MN_LEA, {7, 7, 7}},
+    {MN_PEA, {7, 7, 7}},
+    {MN_EXG, {3, 3, 3}},
+    {MN_SWAP, {1, 1, 1}},
+    {MN_EXT, {3, 3, 3}},
+    {MN_CLR, {24, 24, 24}},
+    {MN_TST, {35, 35, 35}},
+    {MN_MVMLE, {12, 12, 12}},
+    {MN_MVMEL, {16, 16, 16}},
+    {MN_MVPRM, {2, 2, 2}},
+    {MN_MVPMR, {2, 2, 2}},
+};

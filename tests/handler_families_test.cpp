@@ -59,4 +59,10 @@ TEST(HandlerFamiliesTest, HandlersPerGroupOfFamilies) {
   }
 }
 
+TEST(HandlerFamiliesTest, HandlersOfSingleMnemonics) {
+  const std::array<uint32_t, kMnemonicIdLimit> models = HandlersPerMnemonic();
+  for (const MnemonicHandlers& expected : kHandlersPerMnemonic)
+    EXPECT_EQ(models[expected.mnemonic], expected.handlers.here()) << m68k_mnemonic_text(expected.mnemonic);
+}
+
 }  // namespace

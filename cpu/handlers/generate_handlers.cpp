@@ -1,18 +1,15 @@
 // Writes the opcode handlers of this build: one function per model opcode of the decoded
-// definition table, grouped into one file per top opcode nibble that has handlers, and the
-// handler list.
+// definition table, grouped into one file per top opcode nibble, and the handler list.
 //
-//   generate_handlers --list <list file>              names the files it writes, one a line
-//   generate_handlers <output directory> <list file>  writes them; the list must still hold
+//   generate_handlers <output directory>
 //
-// The build asks for the list when it is configured and compiles what it names, so the set of
-// handler files is the generator's alone. Every handler instantiates its family's template with
-// the model's form, so the definition table stays the one source of truth for which handlers
-// exist and what each one fixes.
+// Every one of the sixteen nibble files is written, also for a nibble without handlers (nibble
+// A, whose opcodes all take the illegal-instruction path, and nibble F in the builds without the
+// floating-point unit), so the build compiles the same files for every definition table. Every
+// handler instantiates its family's template with the model's form, so the definition table stays
+// the one source of truth for which handlers exist and what each one fixes.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,24 +49,6 @@ std::string NibbleFileName(uint32_t nibble) {
   char name[32];
   std::snprintf(name, sizeof name, "handlers_%X.cpp", nibble);
   return name;
-}
-
-// The files the generator writes for these models: the declarations, the list, and one file per
-// top nibble that has a model (none for nibble A, whose opcodes all take the illegal-instruction
-// path, nor for nibble F in the builds without the floating-point unit).
-std::vector<std::string> HandlerFiles(const std::vector<Model>& models) {
-  std::vector<std::string> files = {"handlers.h", "handler_list.cpp"};
-  bool has_nibble[16] = {};
-  for (const Model& model : models) has_nibble[model.opcode >> 12] = true;
-  for (uint32_t nibble = 0; nibble < 16; ++nibble)
-    if (has_nibble[nibble]) files.push_back(NibbleFileName(nibble));
-  return files;
-}
-
-std::string Lines(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += name + "\n";
-  return text;
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {
@@ -130,38 +109,22 @@ bool WriteHandlers(const std::string& out, const std::vector<Model>& models) {
 
   bool ok = WriteFile(out + "/handlers.h", declarations) && WriteFile(out + "/handler_list.cpp", list);
   for (uint32_t nibble = 0; nibble < 16; ++nibble) {
-    if (nibble_files[nibble].empty()) continue;
+    const std::string& handlers = nibble_files[nibble];
     ok = ok && WriteFile(out + "/" + NibbleFileName(nibble),
-                         std::string(kHeader) + "#include \"cpu/handlers/families.h\"\n#include \"handlers.h\"\n\n" +
-                             nibble_files[nibble]);
+                         std::string(kHeader) +
+                             (handlers.empty() ? "// No opcode of this nibble has a handler in this build.\n"
+                                               : "#include \"cpu/handlers/families.h\"\n#include \"handlers.h\"\n\n" +
+                                                     handlers));
   }
   return ok;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: generate_handlers --list <list file>\n"
-                         "       generate_handlers <output directory> <list file>\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: generate_handlers <output directory>\n");
     return 2;
   }
-  const std::string first = argv[1];
-  const std::string list_file = argv[2];
-  const std::vector<Model> models = DecodeModels();
-  const std::string names = Lines(HandlerFiles(models));
-  // Rewritten only when it changes, so that configuring again rebuilds nothing.
-  if (first == "--list") return ReadFile(list_file) == names || WriteFile(list_file, names) ? 0 : 1;
-  // The build compiles the files that the list named when it was configured.
-  if (ReadFile(list_file) != names) {
-    std::fprintf(stderr, "generate_handlers: the handler files of this build are no longer those of %s; "
-                         "configure the build again\n", list_file.c_str());
-    return 1;
-  }
-  return WriteHandlers(first, models) ? 0 : 1;
+  return WriteHandlers(argv[1], DecodeModels()) ? 0 : 1;
 }
