@@ -1,6 +1,7 @@
 // Runs a program as a child process, for the tests of whole-program behaviour.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,3 +99,11 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Everything in a folder and below it, by path within it: a link as "-> " and what it points at,
+// a folder as "<folder>" and a file as its permission bits in octal, a blank and its contents.
+// Read as the user running the tests, so that root sees what every permission hides.
+std::map<std::string, std::string> FolderState(const std::string& folder);
+// A new file's permission bits as FolderState shows them: what the file-creation mask leaves of
+// 0666, and a blank.
+std::string NewFilePermissions();
