@@ -276,10 +276,13 @@ ProcessResult RunCommand(const std::string& program, const std::vector<std::stri
 
 // ---- TempDir -------------------------------------------------------------------------------
 
-AsOrdinaryUser::AsOrdinaryUser() : switched_(geteuid() == 0 && seteuid(65534) == 0) {}
+// The real user too, so that a program started meanwhile runs wholly as that user (a program
+// whose real and effective users differ is started as a set-user-id one, which, for one, the leak
+// checker of the instrumented build cannot inspect). Root stays the saved user to return to.
+AsOrdinaryUser::AsOrdinaryUser() : switched_(geteuid() == 0 && setresuid(65534, 65534, 0) == 0) {}
 
 AsOrdinaryUser::~AsOrdinaryUser() {
-  if (switched_ && seteuid(0) != 0) std::abort();  // the tests after it would run unprivileged
+  if (switched_ && setresuid(0, 0, 0) != 0) std::abort();  // the tests after it would run unprivileged
 }
 
 TempDir::TempDir() {

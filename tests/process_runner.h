@@ -69,7 +69,8 @@ ProcessResult RunCommand(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& environment, double timeout_seconds = 20);
 
 // While it lives, file accesses are checked as for an ordinary user (uid 65534), also when the
-// tests run as root, who may read and write any file. The files it is to reach must let others
+// tests run as root, who may read and write any file; the programs started meanwhile run as that
+// user. The files it is to reach must let others
 // in (a TempDir's own folder is private to its owner: AllowEveryone opens it).
 class AsOrdinaryUser {
  public:
