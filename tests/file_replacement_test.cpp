@@ -220,8 +220,9 @@ std::vector<RuleCase> RuleCases() {
   };
   // Only root can make a file that is another user's.
   if (geteuid() == 0)
-    cases.push_back({"AnotherUsersFile", [](const TempDir& d, const Writer& w) { File(d, w.file, w.old_contents, 0644); },
-                     true, nullptr, "it is read-only"});
+    cases.push_back({"AnotherUsersFile",
+                     [](const TempDir& d, const Writer& w) { File(d, w.file, w.old_contents, 0644); }, true, nullptr,
+                     "it is read-only"});
   return cases;
 }
 
@@ -237,7 +238,8 @@ TEST(FileReplacementTest, EveryWriterFollowsTheSameRules) {
       if (c.written) {
         const std::string written = *c.written ? c.written : writer.file;
         const auto old = expected.find(written);
-        expected[written] = (old != expected.end() ? old->second.substr(0, 5) : NewFilePermissions()) + writer.new_contents;
+        const std::string mode = old != expected.end() ? old->second.substr(0, 5) : NewFilePermissions();
+        expected[written] = mode + writer.new_contents;
       }
       std::string why;
       {
@@ -325,7 +327,8 @@ TEST(FileReplacementDeathTest, ASignalDuringASaveLeavesNothingBeside) {
           EXPECT_EXIT(SavingWhenSignalled(dir.path(), writer, s.signal, delay_us), testing::KilledBySignal(s.signal),
                       "");
         }
-        expected[writer.file] = NewFilePermissions() + (writer.file == std::string("Kelb.cfg") ? ConfigWritten() : PramWritten());
+        const bool config = writer.file == std::string("Kelb.cfg");
+        expected[writer.file] = NewFilePermissions() + (config ? ConfigWritten() : PramWritten());
         EXPECT_EQ(FolderState(dir.path()), expected);
       }
     }

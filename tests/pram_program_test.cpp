@@ -214,7 +214,8 @@ TEST_P(PramSaveProgramTest, TheFileLastsFromOneRunToTheNext) {
     if (c.saved) {
       const auto old = expected.find(c.saved);
       const std::string pram = loaded ? dir.Read("Kelb.PRA") : kDefaultPram;
-      expected[c.saved] = (old != expected.end() ? old->second.substr(0, 5) : NewFilePermissions()) + AfterARun(pram);
+      const std::string mode = old != expected.end() ? old->second.substr(0, 5) : NewFilePermissions();
+      expected[c.saved] = mode + AfterARun(pram);
     }
     expected["Kelb.cfg"] = "0666 " + config_written;
     ProcessResult result;
@@ -233,7 +234,8 @@ TEST_P(PramSaveProgramTest, TheFileLastsFromOneRunToTheNext) {
                              "Kelb: Fatal Exception: The emulated m68k has encountered an illegal instruction.Kelb "
                              "cannot continue and will be terminated.\n";
     EXPECT_TRUE(err.starts_with(head) && err.ends_with(tail)) << err;
-    EXPECT_EQ(err.substr(0, err.size() - std::min(err.size(), tail.size())).find("could not"), std::string::npos) << err;
+    const std::string before_tail = err.substr(0, err.size() - std::min(err.size(), tail.size()));
+    EXPECT_EQ(before_tail.find("could not"), std::string::npos) << err;
     EXPECT_EQ(FolderState(dir.path()), expected);
   }
   chmod(dir.path().c_str(), 0700);

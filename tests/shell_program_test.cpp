@@ -269,8 +269,9 @@ TEST(ShellProgramTest, TheNormalEndSavesWhereALinkPointsAndInAReadOnlyFolder) {
     c.make(dir);
     std::map<std::string, std::string> expected = FolderState(dir.path());
     const auto old = expected.find(c.saved);
-    const std::string settings = old == expected.end() ? Golden() : Replaced(Golden(), "RAMSize = 1\n", "RAMSize = 4\n");
-    expected[c.saved] = (old == expected.end() ? NewFilePermissions() : old->second.substr(0, 5)) + settings;
+    const bool existed = old != expected.end();
+    const std::string settings = existed ? Replaced(Golden(), "RAMSize = 1\n", "RAMSize = 4\n") : Golden();
+    expected[c.saved] = (existed ? old->second.substr(0, 5) : NewFilePermissions()) + settings;
     ProcessResult result;
     {
       std::optional<AsOrdinaryUser> user;
