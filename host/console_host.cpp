@@ -1,7 +1,5 @@
 // The host start and its restore, the fatal-signal handling and the ends of the program.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,14 +79,9 @@ void WriteAll(int fd, const char* data, size_t size) {
 void WriteText(int fd, const char* text) { WriteAll(fd, text, Length(text)); }
 
 // What the fatal end saves. Two of them, so that the one the fatal end may read is never the
-// one being prepared; each with the name of a new file beside the target, into which the
-// settings are written before it is renamed over the target, as the configuration writer does.
-struct PreparedConfig {
-  ConfigForFatalEnd config;
-  std::string temporary;
-};
-PreparedConfig g_prepared[2];
-std::atomic<const PreparedConfig*> g_config_for_fatal_end{nullptr};
+// one being prepared.
+ConfigForFatalEnd g_prepared[2];
+std::atomic<const ConfigForFatalEnd*> g_config_for_fatal_end{nullptr};
 
 void SayNotSaved(const ConfigForFatalEnd& config, const char* why) {
   WriteText(STDERR_FILENO, "Kelb: ");
@@ -98,31 +91,13 @@ void SayNotSaved(const ConfigForFatalEnd& config, const char* why) {
   WriteText(STDERR_FILENO, ".\n");
 }
 
+// By the configuration writer's rules, which the main flow applied when it prepared the text.
 void SaveConfigAtFatalEnd() {
-  const PreparedConfig* prepared = g_config_for_fatal_end.load();
-  if (!prepared) return;
-  const ConfigForFatalEnd& config = prepared->config;
-  if (!config.why_not.empty()) return SayNotSaved(config, config.why_not.c_str());
-  const char* temporary = prepared->temporary.c_str();
-  const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return SayNotSaved(config, strerrordesc_np(errno));
-  const char* text = config.text.data();
-  size_t left = config.text.size();
-  int error = 0;
-  while (left > 0 && error == 0) {
-    const ssize_t written = write(fd, text, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) error = written < 0 ? errno : EIO;
-    else text += written, left -= static_cast<size_t>(written);
-  }
-  if (config.exists && fchown(fd, config.owner, config.group) != 0) {}  // only the owner's own ids may be given
-  if (error == 0 && fchmod(fd, config.exists ? config.mode : config.new_file_mode) != 0) error = errno;
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary, config.target.c_str()) != 0) error = errno;
-  if (error == 0) return;
-  unlink(temporary);
-  SayNotSaved(config, strerrordesc_np(error));
+  const ConfigForFatalEnd* config = g_config_for_fatal_end.load();
+  if (!config) return;
+  if (!config->target.why_not.empty()) return SayNotSaved(*config, config->target.why_not.c_str());
+  const int error = ReplaceFileContents(config->target, config->text.data(), config->text.size());
+  if (error != 0) SayNotSaved(*config, strerrordesc_np(error));
 }
 
 // A fault from a stack overflow still finds a stack for its handler.
@@ -181,11 +156,9 @@ void HostSetUpFailure(const char* message) {
 
 void KeepConfigForFatalEnd() {
   if (!FatalEndConfig) return;
-  const PreparedConfig* current = g_config_for_fatal_end.load();
-  PreparedConfig& next = current == &g_prepared[0] ? g_prepared[1] : g_prepared[0];
-  if (!FatalEndConfig(next.config)) return;
-  next.temporary = next.config.target + ".fatal-" + std::to_string(getpid());
-  g_config_for_fatal_end.store(&next);
+  const ConfigForFatalEnd* current = g_config_for_fatal_end.load();
+  ConfigForFatalEnd& next = current == &g_prepared[0] ? g_prepared[1] : g_prepared[0];
+  if (FatalEndConfig(next)) g_config_for_fatal_end.store(&next);
 }
 
 void InstallExceptionHandler() {
@@ -224,6 +197,7 @@ KELB_NO_ADDRESS_SANITIZER void FatalExit(const char* text) {
   StopActiveHostTimer();
   PcStopInputTimer();  // before its signal's default action could end the process
   RestoreDefaultSignals();
+  RemoveUnfinishedReplacement();  // of a save that a fault cut short
   SaveConfigAtFatalEnd();
   FatalExitTaken = 1;
   _exit(1);

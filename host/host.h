@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/file_replacement.h"
+
 // Start-up and the display.
 int StartHost();
 int EnterGraphicsMode();
@@ -27,13 +29,9 @@ extern uint32_t SavedVideoMode;  // the display mode found at start-up, back at 
 // the settings with system calls alone, from what the program prepared on the main flow at
 // start-up and before every run, through this hook (false when nothing could be prepared).
 struct ConfigForFatalEnd {
-  std::string name;     // the configuration file as the user named it
-  std::string target;   // the file to replace: a link's target
-  std::string text;     // the whole file
-  std::string why_not;  // not empty: the file may not be replaced, for this reason
-  bool exists = false;  // the target exists, with this mode and owner
-  uint32_t mode = 0, owner = 0, group = 0;
-  uint32_t new_file_mode = 0644;
+  std::string name;   // the configuration file as the user named it
+  FileTarget target;  // where the write goes, and why it may not (target.why_not)
+  std::string text;   // the whole file
 };
 extern bool (*FatalEndConfig)(ConfigForFatalEnd& prepared);
 // The normal end, set at start-up: the host takes it when it loses the display, as closing the

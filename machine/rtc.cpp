@@ -2,17 +2,15 @@
 // counters, the parameter RAM and the file that keeps it from one run to the next.
 #include "machine/rtc.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <vector>
+#include <string>
+
+#include "base/file_replacement.h"
 
 uint8_t RtcEnableLine;
 uint8_t RtcClockLine;
@@ -140,68 +138,14 @@ const char* OpenForLoading(FILE** file, bool* missing) {
   return std::strerror(errno);
 }
 
-// The file that a save replaces: a link is followed, so that the file it names is replaced and
-// the link stays.
-std::string SaveTarget() {
-  std::error_code error;
-  if (std::filesystem::is_symlink(PramFileName, error)) {
-    const std::filesystem::path resolved = std::filesystem::canonical(PramFileName, error);
-    if (!error) return resolved.string();
-  }
-  return PramFileName;
-}
-
-bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-// Writes the parameter RAM into a new file beside the old one and renames it over the old one,
-// so that the old file stays whole until the new one is complete. Gives nullptr or the reason.
-const char* ReplacePramFile() {
-  const std::string target = SaveTarget();
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists) {
-    if (S_ISDIR(old.st_mode)) return std::strerror(EISDIR);
-    if (!S_ISREG(old.st_mode)) return "not a regular file";
-    // A file that may not be written keeps its contents, as it would if written in place.
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return std::strerror(errno);
-  }
-
-  std::vector<char> temporary(target.begin(), target.end());
-  for (char c : std::string(".XXXXXX")) temporary.push_back(c);
-  temporary.push_back('\0');
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return std::strerror(errno);
-
-  // The new file gets the old one's permissions and owner, or those of any new file.
-  if (exists) {
-    (void)::fchmod(fd, old.st_mode & 07777);
-    (void)::fchown(fd, old.st_uid, old.st_gid);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::fchmod(fd, 0666 & ~mask);
-  }
-
-  int error = 0;
-  if (!WriteAll(fd, Pram, kPramSize) || ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.data(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    std::remove(temporary.data());
-    return std::strerror(error);
-  }
-  return nullptr;
+// Replaces the file, or the file its link names, with the parameter RAM by the rules of every
+// writer of the user's files. Gives the reason when it could not, empty when it did.
+std::string ReplacePramFile() {
+  const FileTarget target = FindFileTarget(PramFileName);
+  if (!target.why_not.empty()) return target.why_not;
+  if (std::string why = WhyNotWritable(target); !why.empty()) return why;
+  const int error = ReplaceFileContents(target, Pram, kPramSize);
+  return error != 0 ? std::strerror(error) : "";
 }
 
 }  // namespace
@@ -264,13 +208,13 @@ int PramLoad() {
 }
 
 void PramSave() {
-  const char* reason = ReplacePramFile();
-  if (!reason || PramSaveFailureReported) return;
+  const std::string reason = ReplacePramFile();
+  if (reason.empty() || PramSaveFailureReported) return;
   PramSaveFailureReported = true;
   std::fprintf(stderr,
                "Kelb: The %s could not be written (%s); the parameter RAM changes last only until Kelb "
                "ends.\n",
-               PramFileName.c_str(), reason);
+               PramFileName.c_str(), reason.c_str());
 }
 
 uint8_t RtcGetEnableLine() { return 0; }

@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/file_replacement.h"
 #include "base/message_text.h"
 #include "shell/lifecycle.h"
 
@@ -393,87 +394,48 @@ FileReading ReadConfigFile(const std::string& file_name, const Configuration& st
   return {FileState::kRead, {}, std::move(reading)};
 }
 
-// The file that a write replaces is the one a symbolic link points at, so that the link stays.
-bool FindWriteTarget(const std::string& file_name, ConfigFileTarget& target) {
-  struct stat link_status;
-  target.path = file_name;
-  if (lstat(file_name.c_str(), &link_status) != 0) {
-    if (errno != ENOENT) return target.why_not = ErrorText(errno), false;
-    return true;
-  }
-  char* real = realpath(file_name.c_str(), nullptr);
-  if (!real) return target.why_not = ErrorText(errno), false;
-  target.path = real;
-  std::free(real);
-  if (stat(target.path.c_str(), &target.status) != 0) return target.why_not = ErrorText(errno), false;
-  target.exists = true;
-  return true;
-}
-
-// Whether an existing file may be replaced: only a configuration file that the user has not
-// made read-only.
-bool MayReplace(const ConfigFileTarget& target, std::string& why) {
+// Why an existing file may not be replaced: only a configuration file is.
+std::string WhyNotConfigurationFile(const FileTarget& target) {
   const FileReading found = ReadConfigFile(target.path, Configuration{});
-  if (found.state == FileState::kUnreadable) return why = "it could not be read (" + found.why_unreadable + ")", false;
+  if (found.state == FileState::kUnreadable) return "it could not be read (" + found.why_unreadable + ")";
   if (found.state == FileState::kRead && !found.reading.is_configuration)
-    return why = "it is not a configuration file (" + found.reading.why_not + ")", false;
-  if ((target.status.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return why = "it is read-only", false;
-  return true;
+    return "it is not a configuration file (" + found.reading.why_not + ")";
+  return "";
 }
 
 }  // namespace
 
-ConfigFileTarget FindConfigFileTarget(const std::string& file_name) {
-  ConfigFileTarget target;
-  if (FindWriteTarget(file_name, target) && target.exists) MayReplace(target, target.why_not);
+FileTarget FindConfigFileTarget(const std::string& file_name) {
+  FileTarget target = FindFileTarget(file_name);
+  if (target.why_not.empty() && target.exists) target.why_not = WhyNotConfigurationFile(target);
+  if (target.why_not.empty()) target.why_not = WhyNotWritable(target);
   return target;
 }
 
-mode_t NewConfigFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+bool ConfigFileText(const Configuration& settings, std::string& text) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&buffer, &size);
+  if (!stream) return false;
+  const bool written = WriteConfigStream(stream, settings);
+  const bool closed = std::fclose(stream) == 0;
+  if (written && closed) text.assign(buffer, size);
+  std::free(buffer);
+  return written && closed;
 }
 
 namespace {
 
-// Writes the settings into a new file beside the target and renames it over the target.
+// Replaces the file, or the file its link names, with one written from the settings.
 bool ReplaceConfigFile(const std::string& file_name, const Configuration& settings, std::string& why) {
-  const ConfigFileTarget target = FindConfigFileTarget(file_name);
+  const FileTarget target = FindConfigFileTarget(file_name);
   if (!target.why_not.empty()) return why = target.why_not, false;
-  std::string temporary = target.path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return why = ErrorText(errno), false;
-  std::FILE* file = fdopen(fd, "w");
-  if (!file) {
-    why = ErrorText(errno);
-    close(fd);
-    unlink(temporary.c_str());
-    return false;
-  }
+  std::string text;
   errno = 0;
-  bool written = WriteConfigStream(file, settings) && std::fflush(file) == 0;
-  if (written && target.exists) {
-    if (fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {}  // only the owner's own ids may be given
-    written = fchmod(fd, target.status.st_mode & 07777) == 0;
-  } else if (written) {
-    written = fchmod(fd, NewConfigFileMode()) == 0;
-  }
-  written = written && fsync(fd) == 0;
-  int error = errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written && rename(temporary.c_str(), target.path.c_str()) != 0) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
-    why = ErrorText(error != 0 ? error : EIO);
-    unlink(temporary.c_str());
-  }
-  return written;
+  if (!ConfigFileText(settings, text)) return why = ErrorText(errno != 0 ? errno : ENOMEM), false;
+  const int error = ReplaceFileContents(target, text.data(), text.size());
+  if (error != 0) return why = ErrorText(error), false;
+  return true;
 }
 
 // ---- Messages ------------------------------------------------------------------------------

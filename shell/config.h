@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/configuration.h"
+#include "base/file_replacement.h"
 
 // The configuration file's name, "Kelb.cfg" unless the command line names another.
 extern std::string ConfigFileName;
@@ -26,25 +25,18 @@ constexpr size_t kMaxConfigPath = kMaxConfigLine - 32;
 // (status 0).
 void ReadConfig(const std::string& file_name);
 
-// Replaces the file with one written from the current settings: a new file is written beside
-// it and renamed over it, so the old file stays whole until the new one is complete. Only a
-// configuration file, or a name where no file is, is replaced. False when nothing was saved,
-// with the reason in why.
+// Replaces the file with one written from the current settings, by the rules of
+// FindConfigFileTarget and ReplaceFileContents: the old file stays whole until the new one is
+// complete. Only a configuration file, or a name where no file is, is replaced. False when
+// nothing was saved, with the reason in why.
 bool WriteConfig(const std::string& file_name, std::string* why = nullptr);
 
-// What a write of the configuration file under this name replaces, by the writer's own rules:
-// the file a symbolic link points at, whether it exists (then with its status), and why it may
-// not be replaced (empty when it may: a configuration file the user has not made read-only, or
-// a name where no file is).
-struct ConfigFileTarget {
-  std::string path;
-  bool exists = false;
-  struct stat status {};
-  std::string why_not;
-};
-ConfigFileTarget FindConfigFileTarget(const std::string& file_name);
-// The mode of a new file: what the process's file-creation mask leaves of 0666.
-mode_t NewConfigFileMode();
+// What a write of the configuration file under this name replaces, by the rules of every writer
+// of the user's files (a link's target) and its own: an existing file is replaced only when it is
+// a configuration file. why_not says why it may not be written, empty when it may.
+FileTarget FindConfigFileTarget(const std::string& file_name);
+// The whole file's text for the settings; false when it could not be made.
+bool ConfigFileText(const Configuration& settings, std::string& text);
 
 // ---- The reader and the writer without files of their own (tests, fuzzing) ---------------
 

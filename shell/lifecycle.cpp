@@ -24,31 +24,12 @@
 namespace {
 
 // What the fatal end needs to save the settings with system calls alone, made on the main flow
-// with the rules of the configuration writer: the file to replace (a link's target), the
-// settings' text, and whether the file may be replaced at all: only a configuration file that
-// the user has not made read-only, or a name where no file is.
+// by the configuration writer's rules: the file to write (a link's target) and whether it may
+// be written at all, and the settings' text.
 bool PrepareConfigForFatalEnd(ConfigForFatalEnd& out) {
-  out = {};
   out.name = ConfigFileName;
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* stream = open_memstream(&buffer, &size);
-  if (!stream) return false;
-  const bool written = WriteConfigStream(stream, Config);
-  std::fclose(stream);
-  if (written) out.text.assign(buffer, size);
-  std::free(buffer);
-  if (!written) return false;
-
-  out.new_file_mode = NewConfigFileMode();
-  const ConfigFileTarget target = FindConfigFileTarget(out.name);
-  out.target = target.path;
-  out.why_not = target.why_not;
-  out.exists = target.exists;
-  out.mode = target.status.st_mode & 07777;
-  out.owner = target.status.st_uid;
-  out.group = target.status.st_gid;
-  return true;
+  out.target = FindConfigFileTarget(out.name);
+  return ConfigFileText(Config, out.text);
 }
 
 // A launcher or a service manager may start the program with a standard stream closed; the next

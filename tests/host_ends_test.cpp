@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "base/file_replacement.h"
 #include "host/host.h"
 #include "process_runner.h"
 #include "shell/config.h"
@@ -193,6 +194,37 @@ TEST(HostEndsDeathTest, TheFatalEndReplacesOnlyAConfigurationFile) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, c.link ? 2u : 1u);
+  }
+}
+
+// Files left beside the configuration file under the names that this process's saves try (by an
+// earlier process with the same id, killed outright) do not stop the fatal end's save: it goes
+// through a name still free or, once every name is taken, rewrites the file in place.
+void TerminatedWithNamesBesideTaken(const std::string& folder, unsigned taken) {
+  for (unsigned attempt = 0; attempt < taken; ++attempt) {
+    char name[4096];
+    if (!NewFileNameBeside((folder + "/Kelb.cfg").c_str(), attempt, name, sizeof name)) std::_Exit(95);
+    std::ofstream(name) << "left";
+  }
+  TerminatedIn(folder);
+}
+
+TEST(HostEndsDeathTest, FilesLeftBesideDoNotStopTheFatalEndsSave) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (unsigned taken : {1u, kNewFileAttempts}) {
+    SCOPED_TRACE(taken);
+    TempDir dir;
+    dir.Write("Kelb.cfg", "RAMSize = 1\n");
+    EXPECT_EXIT(TerminatedWithNamesBesideTaken(dir.path(), taken), testing::ExitedWithCode(1),
+                std::string(kEngaged) + kTerminated + "$");
+    EXPECT_EQ(dir.Read("Kelb.cfg"), Golden());
+    unsigned left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().filename() == "Kelb.cfg") continue;
+      EXPECT_EQ(dir.Read(entry.path().filename().string()), "left") << entry.path();
+      ++left;
+    }
+    EXPECT_EQ(left, taken);
   }
 }
 

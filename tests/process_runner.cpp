@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -276,10 +278,13 @@ ProcessResult RunCommand(const std::string& program, const std::vector<std::stri
 
 // ---- TempDir -------------------------------------------------------------------------------
 
-AsOrdinaryUser::AsOrdinaryUser() : switched_(geteuid() == 0 && seteuid(65534) == 0) {}
+// The real user too, so that a program started meanwhile runs wholly as that user (a program
+// whose real and effective users differ is started as a set-user-id one, which, for one, the leak
+// checker of the instrumented build cannot inspect). Root stays the saved user to return to.
+AsOrdinaryUser::AsOrdinaryUser() : switched_(geteuid() == 0 && setresuid(65534, 65534, 0) == 0) {}
 
 AsOrdinaryUser::~AsOrdinaryUser() {
-  if (switched_ && seteuid(0) != 0) std::abort();  // the tests after it would run unprivileged
+  if (switched_ && setresuid(0, 0, 0) != 0) std::abort();  // the tests after it would run unprivileged
 }
 
 TempDir::TempDir() {
@@ -306,3 +311,33 @@ void TempDir::Write(const std::string& name, const std::string& contents) const 
 }
 
 void TempDir::AllowEveryone() const { std::filesystem::permissions(path_, std::filesystem::perms::all); }
+
+std::map<std::string, std::string> FolderState(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> state;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    struct stat status;
+    if (lstat(entry.path().c_str(), &status) != 0) {
+      state[name] = "<gone>";
+    } else if (S_ISLNK(status.st_mode)) {
+      state[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (S_ISDIR(status.st_mode)) {
+      state[name] = "<folder>";
+    } else {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o ", static_cast<unsigned>(status.st_mode & 07777));
+      std::ifstream file(entry.path(), std::ios::binary);
+      state[name] = mode + std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+  }
+  return state;
+}
+
+std::string NewFilePermissions() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o ", static_cast<unsigned>(0666 & ~mask));
+  return mode;
+}

@@ -1,6 +1,7 @@
 // Runs a program as a child process, for the tests of whole-program behaviour.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,8 @@ ProcessResult RunCommand(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& environment, double timeout_seconds = 20);
 
 // While it lives, file accesses are checked as for an ordinary user (uid 65534), also when the
-// tests run as root, who may read and write any file. The files it is to reach must let others
+// tests run as root, who may read and write any file; the programs started meanwhile run as that
+// user. The files it is to reach must let others
 // in (a TempDir's own folder is private to its owner: AllowEveryone opens it).
 class AsOrdinaryUser {
  public:
@@ -100,3 +102,11 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Everything in a folder and below it, by path within it: a link as "-> " and what it points at,
+// a folder as "<folder>" and a file as its permission bits in octal, a blank and its contents.
+// Read as the user running the tests, so that root sees what every permission hides.
+std::map<std::string, std::string> FolderState(const std::string& folder);
+// A new file's permission bits as FolderState shows them: what the file-creation mask leaves of
+// 0666, and a blank.
+std::string NewFilePermissions();

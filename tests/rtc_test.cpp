@@ -450,7 +450,7 @@ struct SaveFailureCase {
   const char* file;                     // the parameter-RAM file, within the test's folder
   void (*prepare)(const TempDir& dir);  // what stands in the way
   const char* reason;
-  bool needs_permissions;  // tried as an ordinary user: root writes whatever the permissions say
+  bool needs_permissions;  // tried as an ordinary user: root may write where the permissions do not let others
 };
 
 TEST(PramSaveTest, AFileThatCannotBeWrittenIsReportedOnceAndKept) {
@@ -465,10 +465,14 @@ TEST(PramSaveTest, AFileThatCannotBeWrittenIsReportedOnceAndKept) {
       {"ReadOnlyFile", "Kelb.PRA", [](const TempDir& d) {
          d.Write("Kelb.PRA", FileText(Sequence(20)));
          chmod(d.File("Kelb.PRA").c_str(), 0444);
-       }, "Permission denied", true},
+       }, "it is read-only", false},
+      {"ReadOnlyFileAsAUser", "Kelb.PRA", [](const TempDir& d) {
+         d.Write("Kelb.PRA", FileText(Sequence(20)));
+         chmod(d.File("Kelb.PRA").c_str(), 0444);
+       }, "it is read-only", true},
+      // With a file to rewrite in place the save would succeed.
       {"ReadOnlyFolder", "ro/Kelb.PRA", [](const TempDir& d) {
          fs::create_directory(d.File("ro"));
-         d.Write("ro/Kelb.PRA", FileText(Sequence(20)));
          chmod(d.File("ro").c_str(), 0555);
        }, "Permission denied", true},
   };

@@ -563,7 +563,7 @@ TEST(ShellConfigDeathTest, AWriteCutShortLeavesTheOldFileWhole) {
               "^File too large\n$");
   EXPECT_EQ(Snapshot(dir), (std::map<std::string, std::string>{{"Kelb.cfg", Golden()}}));
   EXPECT_EXIT(WriteUnderAFileSizeLimit(dir.File("Kelb.cfg"), true), testing::KilledBySignal(SIGXFSZ), "");
-  EXPECT_EQ(dir.Read("Kelb.cfg"), Golden());
+  EXPECT_EQ(Snapshot(dir), (std::map<std::string, std::string>{{"Kelb.cfg", Golden()}}));
 }
 
 TEST(ShellConfigTest, DrivePathOfNamesTheFourDrives) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -236,6 +237,50 @@ TEST(ShellProgramTest, TheWrittenFileStartsTheProgramAgainWithTheSameSettings) {
     const ProcessResult result = RunProcess(KELB_PROGRAM, {}, dir.path());
     EXPECT_EQ(result.err, refused);
     EXPECT_EQ(dir.Read("Kelb.cfg"), expected);
+  }
+}
+
+// The normal end's save where the file is reached through a dangling link, or lies in a folder
+// that the user may not write: the file is made where the link points, or rewritten in place.
+struct NormalEndSaveCase {
+  const char* name;
+  void (*make)(const TempDir& dir);
+  bool as_ordinary_user;
+  const char* saved;  // the file that holds the settings afterwards
+};
+
+TEST(ShellProgramTest, TheNormalEndSavesWhereALinkPointsAndInAReadOnlyFolder) {
+  const NormalEndSaveCase cases[] = {
+      {"DanglingLink", [](const TempDir& d) {
+         std::filesystem::create_directory(d.File("settings"));
+         std::filesystem::create_symlink("settings/kelb.cfg", d.File("Kelb.cfg"));
+       }, false, "settings/kelb.cfg"},
+      {"ReadOnlyFolder", [](const TempDir& d) {
+         d.Write("Kelb.cfg", "RAMSize = 4\n");
+         chmod(d.File("Kelb.cfg").c_str(), 0666);
+         chmod(d.path().c_str(), 0555);
+       }, true, "Kelb.cfg"},
+  };
+  for (const NormalEndSaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.AllowEveryone();
+    dir.Write("Kelb.ROM", UnknownRom());
+    c.make(dir);
+    std::map<std::string, std::string> expected = FolderState(dir.path());
+    const auto old = expected.find(c.saved);
+    const bool existed = old != expected.end();
+    const std::string settings = existed ? Replaced(Golden(), "RAMSize = 1\n", "RAMSize = 4\n") : Golden();
+    expected[c.saved] = (existed ? old->second.substr(0, 5) : NewFilePermissions()) + settings;
+    ProcessResult result;
+    {
+      std::optional<AsOrdinaryUser> user;
+      if (c.as_ordinary_user) user.emplace();
+      result = RunProcess(KELB_PROGRAM, {}, dir.path());
+    }
+    EXPECT_EQ(result.err, std::string(kEngaged) + kUnknownRomRefused + QuitMessage("Kelb.cfg"));
+    EXPECT_EQ(FolderState(dir.path()), expected);
+    chmod(dir.path().c_str(), 0700);
   }
 }
 
