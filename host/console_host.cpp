@@ -164,6 +164,9 @@ void KeepConfigForFatalEnd() {
 void InstallExceptionHandler() {
   UseAlternateSignalStack();
   for (const FatalSignal& fatal : kFatalSignals) SetSignalAction(fatal.number, ExceptionHandler);
+  // Under a file-size limit a write past it then fails and is reported as any refused write is,
+  // instead of ending the program on the spot, without a word and without its files saved.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::fputs("Kelb: ExceptionHandler() - engaged.\n", stderr);
   KeepConfigForFatalEnd();
 }

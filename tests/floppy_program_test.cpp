@@ -170,27 +170,36 @@ TEST_F(FloppyProgramTest, ATrapThatNeverReturnsEndsTheProgramWithAMessage) {
   EXPECT_TRUE(dir_.Exists("Kelb.cfg"));
 }
 
-// A write that the host refuses, here one past the file-size limit that the shell sets (with its
-// signal ignored, so that the host refuses the write as a full disk would): the guest's request
-// fails with an I/O error and the terminal is told, naming the image and the host's reason.
+// A write that the host refuses, here one past the file-size limit that the shell sets: the
+// guest's request fails with an I/O error and the terminal is told, naming the image and the
+// host's reason. The limit's signal, whose default action would end the program there without a
+// word and without its configuration saved, makes no difference: the program ignores it as the
+// shell may.
 TEST_F(FloppyProgramTest, AWriteTheHostRefusesIsSaidOnTheErrorStream) {
-  dir_.Write("one.img", StampedImage());
-  dir_.Write("two.img", StampedImage());
-  dir_.Write("three.img", StampedImage());
-  fs::permissions(dir_.File("three.img"), fs::perms::owner_read);
-  dir_.Write("Kelb.ROM", FixtureRomImage(fixture::kWholeTest));
-  dir_.Write("Kelb.cfg", ConfigText({dir_.File("one.img"), dir_.File("two.img"), dir_.File("three.img")}));
-  // 40 blocks, of 512 bytes or of 1024 depending on the shell: below the guest's first write, at
-  // sector 100, and above every other file the program writes.
-  const ProcessResult result = RunProcess(
-      "/bin/sh", {"-c", "trap '' XFSZ && ulimit -f 40 && exec \"$0\"", KELB_PROGRAM}, dir_.path(), "", 60);
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(EndLabel(result), "write_two_sectors");
-  EXPECT_NE(result.err.find("Kelb: The disk image " + dir_.File("one.img") + " could not be written: File too large.\n"),
-            std::string::npos)
-      << result.err;
-  EXPECT_TRUE(dir_.Read("one.img") == StampedImage());
-  EXPECT_TRUE(dir_.Exists("Kelb.cfg"));
+  for (const char* ignore_the_signal : {"trap '' XFSZ && ", ""}) {
+    SCOPED_TRACE(ignore_the_signal);
+    dir_.Write("one.img", StampedImage());
+    dir_.Write("two.img", StampedImage());
+    dir_.Write("three.img", StampedImage());
+    fs::permissions(dir_.File("three.img"), fs::perms::owner_read);
+    fs::remove(dir_.File("Kelb.cfg"));
+    dir_.Write("Kelb.ROM", FixtureRomImage(fixture::kWholeTest));
+    dir_.Write("Kelb.cfg", ConfigText({dir_.File("one.img"), dir_.File("two.img"), dir_.File("three.img")}));
+    // 40 blocks, of 512 bytes or of 1024 depending on the shell: below the guest's first write,
+    // at sector 100, and above every other file the program writes.
+    const std::string command = std::string(ignore_the_signal) + "ulimit -f 40 && exec \"$0\"";
+    const ProcessResult result = RunProcess("/bin/sh", {"-c", command, KELB_PROGRAM}, dir_.path(), "", 60);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(EndLabel(result), "write_two_sectors");
+    EXPECT_NE(
+        result.err.find("Kelb: The disk image " + dir_.File("one.img") + " could not be written: File too large.\n"),
+        std::string::npos)
+        << result.err;
+    EXPECT_TRUE(dir_.Read("one.img") == StampedImage());
+    EXPECT_TRUE(dir_.Exists("Kelb.cfg"));
+    fs::permissions(dir_.File("three.img"), fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 // A disk that the guest has not read yet gets its disk-inserted event again on every ninth tick.
