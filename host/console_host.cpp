@@ -253,3 +253,5 @@ void HostIdle() {
 }
 
 bool HostWaitForConsoleInput() { return PcWaitForConsoleInput(); }
+
+bool HostHasWindow() { return PcDisplayAvailable(); }
