@@ -35,9 +35,9 @@ for target in "${targets[@]}"; do
   elapsed=$(( $(date +%s) - start ))
   rm -rf "$scratch"
   trap - EXIT
-  runs="$(sed -n 's/^stat::number_executed_units: *//p' "$log" | tail -n 1)"
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
   findings="$(grep -c 'Test unit written to' "$log" || true)"
-  summary="fuzz $target: ${runs:-?} runs in $elapsed s, $findings findings"
+  summary="fuzz $target: ${runs:-?} runs in $elapsed s, findings: $findings"
   if [ "$status" -eq 0 ]; then
     echo "$summary"
   else
