@@ -12,8 +12,12 @@ std::string* DrivePathOf(int drive) {
   }
 }
 
+int CurrentRomPathNumber() {
+  return Config.CurrentROMPath == 2 || Config.CurrentROMPath == 3 ? Config.CurrentROMPath : 1;
+}
+
 const std::string& CurrentRomPath() {
-  switch (Config.CurrentROMPath) {
+  switch (CurrentRomPathNumber()) {
     case 2: return Config.ROMPath2;
     case 3: return Config.ROMPath3;
     default: return Config.ROMPath1;

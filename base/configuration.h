@@ -25,5 +25,6 @@ extern Configuration Config;
 // The path setting of drive 1 to 4, or null for any other drive number.
 std::string* DrivePathOf(int drive);
 
-// The ROM path that CurrentROMPath chooses (ROMPath1 for any value but 2 and 3).
+// The ROM path that CurrentROMPath chooses (ROMPath1 for any value but 2 and 3), and its number.
 const std::string& CurrentRomPath();
+int CurrentRomPathNumber();

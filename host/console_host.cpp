@@ -231,3 +231,5 @@ void HostIdle() {
 }
 
 bool HostWaitForConsoleInput() { return PcWaitForConsoleInput(); }
+
+bool HostHasWindow() { return PcDisplayAvailable(); }

@@ -29,6 +29,7 @@ struct Display {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   bool cursor_hidden = false;
+  bool titled_stopped = false;
   uint16_t buttons = 0;
   uint32_t pixels[kPcScreenWidth * kPcScreenHeight] = {};
 };
@@ -48,6 +49,10 @@ constexpr const char* kRenderDriver = nullptr;  // the best that the display off
 std::atomic<bool> g_video_written{false};
 std::atomic<bool> g_close_requested{false};
 std::atomic<bool> g_display_lost{false};
+std::atomic<bool> g_say_stopped{false};
+
+constexpr const char* kRunningTitle = "Kelb";
+constexpr const char* kStoppedTitle = "Kelb (stopped at the monitor: see the terminal)";
 
 // SDL and the libraries under it may start threads of their own; each call into them runs with
 // every signal but the faults blocked, so that such a thread inherits the mask and the program's
@@ -80,7 +85,7 @@ int DisplayConnectionLost(::Display*) {
 }
 
 void SayNoWindow(const char* why) {
-  std::fprintf(stderr, "Kelb: No window (%s): Kelb runs in the terminal only.\n", why);
+  std::fprintf(stderr, "Kelb: No window (%s): Kelb runs in the terminal only; Ctrl-C ends the program.\n", why);
 }
 
 // Which window system to ask: the one that the environment names, or none at all when it names
@@ -124,7 +129,7 @@ bool OpenWindow() {
     return false;
   }
   if (driver && std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(DisplayConnectionLost);
-  d.window = SDL_CreateWindow("Kelb", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPcScreenWidth,
+  d.window = SDL_CreateWindow(kRunningTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPcScreenWidth,
                               kPcScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (d.window) d.renderer = SDL_CreateRenderer(d.window, -1, 0);
   if (d.renderer)
@@ -251,6 +256,14 @@ void TakeEvent(const SDL_Event& event) {
   }
 }
 
+void ShowTitle() {
+  Display& d = g_display;
+  const bool stopped = g_say_stopped.load();
+  if (stopped == d.titled_stopped) return;
+  SDL_SetWindowTitle(d.window, stopped ? kStoppedTitle : kRunningTitle);
+  d.titled_stopped = stopped;
+}
+
 }  // namespace
 
 bool PcDisplayOpen() {
@@ -292,6 +305,9 @@ void PcDisplayPoll() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) TakeEvent(event);
   if (g_video_written.exchange(false)) Present();
+  ShowTitle();
 }
 
 bool PcDisplayCloseRequested() { return g_close_requested.load(); }
+
+void PcDisplaySayStopped(bool stopped) { g_say_stopped.store(stopped); }

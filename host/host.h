@@ -49,6 +49,9 @@ extern std::atomic<uint32_t> FatalSignalEntered;
 extern std::atomic<uint32_t> FatalExitTaken;
 extern std::atomic<uint32_t> GraphicsModeActive;
 
+// True while the guest's screen is shown in a window (and so the hot keys can be typed).
+bool HostHasWindow();
+
 // Called by the STOP wait between its passes, so that an idle guest does not keep the host busy.
 void HostIdle();
 

@@ -88,6 +88,9 @@ void PcDisplayClose();
 void PcDisplayPoll();
 // True once the user has asked to close the window.
 bool PcDisplayCloseRequested();
+// The window's title says whether the machine is stopped at the monitor, whose prompt is in
+// the terminal, or runs. Safe in a signal handler: the title changes at the next poll.
+void PcDisplaySayStopped(bool stopped);
 
 // The window's events come in at a bounded rate: a timer marks the poll as recorded host work.
 void PcStartInputTimer();

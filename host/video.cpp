@@ -31,6 +31,7 @@ static_assert(kPictureOffset == 0x1598);
 int EnterGraphicsMode() {
   KeepConfigForFatalEnd();
   PcSetVideoMode(kPcGraphicsMode);
+  PcDisplaySayStopped(false);
   PcDisplayPoll();
   InstallKeyboardHandler();
   GraphicsModeActive = 1;
@@ -41,6 +42,7 @@ int EnterGraphicsMode() {
 void LeaveGraphicsMode() {
   if (!GraphicsModeActive.exchange(0)) return;
   PcSetVideoMode(kPcTextMode);
+  PcDisplaySayStopped(true);
   RemoveKeyboardHandler();
   SetTextScreenLines(50);
 }

@@ -89,6 +89,7 @@ size_t ReadFully(int fd, uint8_t* buffer, size_t size, int& error) {
 }  // namespace
 
 RamAllocatorFn RamAllocator = ZeroFilledBlock;
+std::string (*RomNotFoundNote)(const std::string& path) = nullptr;
 
 int RamInit(uint8_t megabytes) {
   if (RamBase) return 0;  // allocated once, by the first init
@@ -110,6 +111,11 @@ uint8_t* RamHostAddress(uint32_t offset) { return RamBase + (offset & ~1u); }
 
 namespace {
 
+void SayNotFound(const std::string& path) {
+  std::fputs("Kelb: The Kelb.ROM could not be found.\n", stderr);
+  if (RomNotFoundNote) std::fprintf(stderr, "%s\n", RomNotFoundNote(path).c_str());
+}
+
 // The file the image is read from: the configured path, or "Kelb.ROM" in the current folder
 // when the path names nothing. A name that is there but is no readable regular file is named
 // with the reason, and the next one is tried.
@@ -122,7 +128,7 @@ int OpenRomFile(const std::string& path, std::string& opened) {
     opened = *name;
     if (fd >= 0) return fd;
     if (!why.empty()) std::fprintf(stderr, "Kelb: %s cannot be read as a ROM image (%s).\n", name->c_str(), why.c_str());
-    else if (name == &fallback || path == fallback) std::fputs("Kelb: The Kelb.ROM could not be found.\n", stderr);
+    else if (name == &fallback || path == fallback) SayNotFound(path);
   }
   return -1;
 }

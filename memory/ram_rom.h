@@ -22,5 +22,8 @@ void RamReset();
 uint8_t* RamHostAddress(uint32_t offset);
 // Loads the image from the path, or from "Kelb.ROM" when the path cannot be opened.
 int RomLoad(const std::string& path);
+// The line that follows the not-found message: where the loader looked and what it needs. Set
+// at start-up by the shell, which knows the settings' file and the folder; none when null.
+extern std::string (*RomNotFoundNote)(const std::string& path);
 // A reset after the floppy driver was patched into the image loads it afresh.
 void RomReset(uint32_t floppy_driver_patched, const std::string& path);

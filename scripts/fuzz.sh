@@ -16,6 +16,7 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELB_F
 cmake --build "$build" -j "$jobs"
 
 targets=(config monitor_command rom)
+failed=0
 for target in "${targets[@]}"; do
   # New inputs go to a scratch folder: the saved corpus is only read.
   scratch="$(mktemp -d)"
@@ -24,9 +25,26 @@ for target in "${targets[@]}"; do
            -artifact_prefix="$build/$target-")
   # The loader's inputs must reach past 128 KB to try the image itself and one byte more.
   [ "$target" = rom ] && options+=(-max_len=131080)
-  echo "fuzzing $target for $seconds s"
-  "$build/tests/fuzz/${target}_fuzz" "${options[@]}" "$scratch" "$here/tests/fuzz/corpus/$target"
+  # libFuzzer's progress goes to a log of the target's own; the whole log is shown only when
+  # the target failed.
+  log="$build/$target.log"
+  start="$(date +%s)"
+  status=0
+  "$build/tests/fuzz/${target}_fuzz" "${options[@]}" "$scratch" "$here/tests/fuzz/corpus/$target" >"$log" 2>&1 ||
+    status=$?
+  elapsed=$(( $(date +%s) - start ))
   rm -rf "$scratch"
   trap - EXIT
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+  findings="$(grep -c 'Test unit written to' "$log" || true)"
+  summary="fuzz $target: ${runs:-?} runs in $elapsed s, findings: $findings"
+  if [ "$status" -eq 0 ]; then
+    echo "$summary"
+  else
+    cat "$log"
+    echo "$summary; libFuzzer's exit status $status (the log above: $log)"
+    failed=$((failed + 1))
+  fi
 done
-echo "fuzz: ${#targets[@]} passed, 0 failed"
+echo "fuzz: $(( ${#targets[@]} - failed )) passed, $failed failed"
+[ "$failed" -eq 0 ]

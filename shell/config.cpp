@@ -458,6 +458,8 @@ void PrintDefaultsUsed(const std::string& file_name, const std::string& what) {
 
 }  // namespace
 
+std::string HotKeyName(uint16_t scan_code) { return NameOfScanCode(scan_code); }
+
 void StoreConfigDefaults(Configuration& settings) {
   settings.SkipMemoryTest = 0;
   settings.InsertDisk1 = 0x3B;

@@ -13,6 +13,9 @@
 // The configuration file's name, "Kelb.cfg" unless the command line names another.
 extern std::string ConfigFileName;
 
+// A hot key's name as the configuration file writes it ("F9"), "" for a code that names none.
+std::string HotKeyName(uint16_t scan_code);
+
 // The longest line a configuration file may hold, line feed not counted: far above any real
 // setting, and a bound for a file that is no text at all.
 constexpr size_t kMaxConfigLine = 65536;

@@ -17,8 +17,10 @@
 #include "machine/time_base.h"
 #include "memory/io_decoder.h"
 #include "memory/memory.h"
+#include "memory/ram_rom.h"
 #include "shell/command_line.h"
 #include "shell/config.h"
+#include "shell/guidance.h"
 #include "shell/monitor.h"
 
 namespace {
@@ -56,6 +58,7 @@ void InstallLayerHooks() {
                 ALineTrapHook,   IllegalWordHook,    RestoreConsole};
   FatalEndConfig = PrepareConfigForFatalEnd;
   HostNormalEnd = NormalEnd;
+  RomNotFoundNote = RomNotFoundLine;
 }
 
 void QuitEmulator(int exit_status) {
@@ -86,6 +89,7 @@ int KelbMain(int argc, char** argv) {
   m68k_reset_machine();
   m68k_build_handler_table();
   StartHost();
+  if (HostHasWindow()) SayWindowKeys();
   DebuggerFlag = 0;
   DebuggerLoop();
   NormalEnd();

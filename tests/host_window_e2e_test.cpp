@@ -146,10 +146,12 @@ std::string Hex(uint32_t value, int digits) {
 
 class KelbWindow {
  public:
-  explicit KelbWindow(const XServer& x, const std::vector<int>& closed_streams = {})
+  // config: the text of Kelb.cfg, "" for none; closed_streams: the standard streams the program
+  // starts without.
+  explicit KelbWindow(const XServer& x, const std::string& config = "", const std::vector<int>& closed_streams = {})
       : x_(x),
         dir_(),
-        rom_(CopyRom(dir_)),
+        rom_(CopyRom(dir_, config)),
         program_(KELB_PROGRAM, {}, dir_.path(), x.Environment(), closed_streams) {
     const ProcessResult found =
         Command("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Kelb$"}, kTimeout);
@@ -196,11 +198,11 @@ class KelbWindow {
 
   // The stop into the monitor: the monitor key works once the time base has calibrated, so it
   // is pressed until the monitor answers.
-  bool StopIntoMonitor() {
+  bool StopIntoMonitor(const std::string& monitor_key = "F9") {
     const auto start = std::chrono::steady_clock::now();
     const size_t from = program_.out().size();
     while (Since(start) < kTimeout) {
-      Key("F9");
+      Key(monitor_key);
       size_t after = 0;
       if (program_.WaitForOutput("debugging...\n", 0.5, &after, from) && program_.WaitForOutput(">", kTimeout, nullptr, after))
         return true;
@@ -230,13 +232,25 @@ class KelbWindow {
     return words;
   }
 
+  // Waits until the window's title is the one given; false on time-out, with the last title.
+  bool WaitForTitle(const std::string& title, std::string* last) const {
+    const auto start = std::chrono::steady_clock::now();
+    while (Since(start) < kTimeout) {
+      const ProcessResult result = Command("xdotool", {"getwindowname", window_});
+      *last = result.out;
+      if (result.status == 0 && result.out == title + "\n") return true;
+    }
+    return false;
+  }
+
   void Close() const {
     const ProcessResult result = Command(KELB_X_CLOSE_WINDOW, {window_});
     EXPECT_EQ(result.status, 0) << result.err;
   }
 
  private:
-  static bool CopyRom(const TempDir& dir) {
+  static bool CopyRom(const TempDir& dir, const std::string& config) {
+    if (!config.empty()) dir.Write("Kelb.cfg", config);
     std::ifstream rom(KELB_FIXTURE_DIR "/window_rom.bin", std::ios::binary);
     dir.Write("Kelb.ROM", std::string(std::istreambuf_iterator<char>(rom), std::istreambuf_iterator<char>()));
     return rom.good() || rom.eof();
@@ -392,6 +406,28 @@ TEST_F(HostWindowTest, TheShutDownKeyEndsTheProgram) {
   EXPECT_EQ(kelb.program().out(), "");
 }
 
+// The terminal names the configured keys for the monitor and the end once the window is open,
+// and the window's title says when the machine is stopped at the monitor, whose prompt is in
+// the terminal.
+TEST_F(HostWindowTest, TheKeysAreNamedAndTheTitleSaysWhenTheMachineIsStopped) {
+  KelbWindow kelb(*x_, "Debugger = F5\nShutDown = F6\n");
+  ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
+  std::string title;
+  ASSERT_TRUE(kelb.StopIntoMonitor("F5")) << kelb.program().out();
+  EXPECT_TRUE(kelb.WaitForTitle("Kelb (stopped at the monitor: see the terminal)", &title)) << title;
+  kelb.program().Write("g\n");
+  EXPECT_TRUE(kelb.WaitForTitle("Kelb", &title)) << title;
+  const auto start = std::chrono::steady_clock::now();
+  while (!kelb.program().WaitForExit(0.2) && Since(start) < kTimeout) kelb.Key("F6");
+  ASSERT_TRUE(kelb.program().WaitForExit(0));
+  EXPECT_EQ(kelb.program().result().status, 0);
+  const std::string keys = "Kelb: Keys in the window: F5 stops into the monitor in this terminal, F6 shuts down.\n";
+  const std::string& err = kelb.program().err();
+  EXPECT_NE(err.find("Kelb: Building CPU table...\n" + keys), std::string::npos) << err;
+  EXPECT_EQ(err.find(keys), err.rfind(keys)) << err;
+  EXPECT_TRUE(err.ends_with(QuitMessage())) << err;
+}
+
 TEST_F(HostWindowTest, ClosingTheWindowAtThePromptEndsTheProgram) {
   KelbWindow kelb(*x_);
   ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
@@ -436,7 +472,7 @@ TEST_F(HostWindowTest, LosingTheDisplayIsTheNormalEnd) {
 TEST_F(HostWindowTest, WithAStandardStreamClosedTheMonitorAndTheNormalEndWork) {
   for (const int closed : {0, 1, 2}) {
     SCOPED_TRACE("stream " + std::to_string(closed) + " closed");
-    KelbWindow kelb(*x_, {closed});
+    KelbWindow kelb(*x_, "", {closed});
     ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
     ASSERT_TRUE(kelb.WaitForScreen(1, ShowsThePicture));
     kelb.program().Write("q\n");  // read at the first prompt
@@ -527,7 +563,8 @@ TEST_F(HostWindowTest, AfterTheInterruptKeyABreakStopsIntoTheMonitor) {
   EXPECT_TRUE(kelb.program().err().ends_with(QuitMessage())) << kelb.program().err();
 }
 
-// Without a display the program runs in the terminal and says so once.
+// Without a display the program runs in the terminal and says so once, with the way to end it;
+// it names no keys of a window.
 TEST(HostNoWindowTest, WithoutADisplayTheProgramSaysSoOnceAndRuns) {
   struct Case {
     const char* name;
@@ -544,8 +581,11 @@ TEST(HostNoWindowTest, WithoutADisplayTheProgramSaysSoOnceAndRuns) {
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 0);
     const size_t said = result.err.find("Kelb: No window (");
-    EXPECT_NE(said, std::string::npos) << result.err;
+    ASSERT_NE(said, std::string::npos) << result.err;
     EXPECT_EQ(said, result.err.rfind("Kelb: No window (")) << result.err;
+    const std::string line = result.err.substr(said, result.err.find('\n', said) + 1 - said);
+    EXPECT_TRUE(line.ends_with("): Kelb runs in the terminal only; Ctrl-C ends the program.\n")) << line;
+    EXPECT_EQ(result.err.find("Keys in the window"), std::string::npos) << result.err;
     EXPECT_TRUE(result.err.ends_with(QuitMessage())) << result.err;
   }
 }

@@ -143,14 +143,17 @@ std::string RomFile(size_t size, uint32_t first_long, uint8_t seed) {
 class RomLoadTest : public ::testing::Test {
  protected:
   RomLoadTest()
-      : saved_cwd_(std::filesystem::current_path()), saved_config_(Config), saved_rom_(RomImage, RomImage + kRomSize) {
+      : saved_cwd_(std::filesystem::current_path()), saved_config_(Config), saved_rom_(RomImage, RomImage + kRomSize),
+        saved_note_(RomNotFoundNote) {
     std::filesystem::current_path(dir_.path());
     FillPrevious();
+    RomNotFoundNote = nullptr;  // the loader's own messages alone
   }
   ~RomLoadTest() override {
     std::filesystem::current_path(saved_cwd_);
     Config = saved_config_;
     std::copy(saved_rom_.begin(), saved_rom_.end(), RomImage);
+    RomNotFoundNote = saved_note_;
   }
 
   // What the image holds before a load, so that an unchanged image shows.
@@ -179,6 +182,7 @@ class RomLoadTest : public ::testing::Test {
   TempDir dir_;
   Configuration saved_config_;
   std::vector<uint8_t> saved_rom_;
+  std::string (*saved_note_)(const std::string& path);
 };
 
 struct RomFileSpec {
@@ -264,6 +268,38 @@ TEST_F(RomLoadTest, LoadsTheChosenFileAndIdentifiesIt) {
     EXPECT_EQ(result, c.result);
     const std::string expected = c.loaded.empty() ? Previous() : folder.Read(c.loaded).substr(0, kRomSize);
     EXPECT_TRUE(Image() == expected) << (c.loaded.empty() ? "the image changed" : "the image is not the file's");
+    std::filesystem::current_path(dir_.path());
+  }
+}
+
+// The note that the shell gives follows the not-found message, and only that message, with the
+// path that was tried.
+TEST_F(RomLoadTest, TheNotFoundMessageIsFollowedByTheNote) {
+  RomNotFoundNote = [](const std::string& path) { return "Kelb: note for \"" + path + "\""; };
+  struct Case {
+    const char* what;
+    std::string path;
+    std::vector<RomFileSpec> files;
+    std::string messages;
+  };
+  const Case cases[] = {
+      {"missing everywhere", "a.rom", {}, std::string(kMissing) + "Kelb: note for \"a.rom\"\n"},
+      {"the default path missing", "Kelb.ROM", {}, std::string(kMissing) + "Kelb: note for \"Kelb.ROM\"\n"},
+      {"no path", "", {}, std::string(kMissing) + "Kelb: note for \"\"\n"},
+      {"path is a folder, fallback missing", "sub", {},
+       "Kelb: sub cannot be read as a ROM image (a directory).\n" + std::string(kMissing) + "Kelb: note for \"sub\"\n"},
+      {"found but short", "a.rom", {{"a.rom", 1000, kV3Sum}}, std::string(kLoading) + kNot128},
+      {"the fallback found", "a.rom", {{"Kelb.ROM", kRomSize, kV3Sum}}, std::string(kLoading) + kV3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    std::filesystem::current_path(folder.path());
+    std::filesystem::create_directory("sub");
+    for (const RomFileSpec& file : c.files) folder.Write(file.name, RomFile(file.size, file.first_long, 1));
+    testing::internal::CaptureStderr();
+    RomLoad(c.path);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages);
     std::filesystem::current_path(dir_.path());
   }
 }

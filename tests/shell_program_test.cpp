@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -53,9 +54,25 @@ std::map<std::string, std::string> FolderContents(const TempDir& dir) {
 }
 
 const char kEngaged[] = "Kelb: ExceptionHandler() - engaged.\n";
-const char kNoRom[] =
-    "Kelb: The Kelb.ROM could not be found.\n"
-    "Kelb: Sorry, errors encountered - cannot continue.\n";
+// Stands for the folder that the program ran in, quoted, in the messages expected.
+const char kFolder[] = "<folder>";
+
+// A start refused for want of a ROM: the not-found message, where the program looked (the
+// folder and the path that CurrentROMPath chooses, as given) and what it needs.
+std::string NoRom(const std::string& config_name, const std::string& looked = "Kelb.ROM in <folder> (ROMPath1)") {
+  return "Kelb: The Kelb.ROM could not be found.\n"
+         "Kelb: Looked for " + looked + "; Kelb needs a 131072-byte Mac Plus ROM named Kelb.ROM there or named in " +
+         config_name + " (ROMPath1 to ROMPath3, CurrentROMPath).\n"
+         "Kelb: Sorry, errors encountered - cannot continue.\n";
+}
+
+// The text with the folder in place of its stand-in, if it holds one.
+std::string InFolder(std::string text, const TempDir& dir) {
+  if (const size_t at = text.find(kFolder); at != std::string::npos)
+    text.replace(at, sizeof kFolder - 1, "\"" + dir.path() + "\"");
+  return text;
+}
+
 const char kUsage[] =
     "Kelb: The Kelb Emulator.    \n"
     "      version 0.1.9 for MS-DOS systems.\n\n"
@@ -80,10 +97,12 @@ struct CommandLineCase {
 std::vector<CommandLineCase> CommandLineCases() {
   const std::string golden = Golden();
   const std::string long_name = "a-configuration-file-with-a-long-name.cfg";
-  const std::string refused = std::string(kEngaged) + kNoRom;
+  const auto refused = [](const std::string& config_name) {
+    return kEngaged + NoRom(config_name) + QuitMessage(config_name);
+  };
   const std::string clash = "Debugger = F10\n";
   return {
-      {"NoArguments", {}, {}, "", refused + QuitMessage("Kelb.cfg"), 1, {{"Kelb.cfg", golden}}},
+      {"NoArguments", {}, {}, "", refused("Kelb.cfg"), 1, {{"Kelb.cfg", golden}}},
       {"ShortHelp", {"-h"}, {}, kUsage, "", 0, {}},
       {"LongHelp", {"--help"}, {}, kUsage, "", 0, {}},
       {"HelpBeforeUnknown", {"-h", "-x"}, {}, kUsage, "", 0, {}},
@@ -95,22 +114,22 @@ std::vector<CommandLineCase> CommandLineCases() {
       {"ShortConfigWithoutName", {"-c"}, {}, "Kelb: syntax error: -c\n", "", 2, {}},
       {"LongConfigWithoutName", {"--config"}, {}, "Kelb: syntax error: --config\n", "", 2, {}},
       {"ConfigNameThenMissingName", {"-c", "a.cfg", "-c"}, {}, "Kelb: syntax error: -c\n", "", 2, {}},
-      {"ShortConfig", {"-c", "my.cfg"}, {}, "", refused + QuitMessage("my.cfg"), 1, {{"my.cfg", golden}}},
-      {"LongConfig", {"--config", "my.cfg"}, {}, "", refused + QuitMessage("my.cfg"), 1, {{"my.cfg", golden}}},
-      {"LaterConfigWins", {"-c", "a.cfg", "--config", "b.cfg"}, {}, "", refused + QuitMessage("b.cfg"), 1,
+      {"ShortConfig", {"-c", "my.cfg"}, {}, "", refused("my.cfg"), 1, {{"my.cfg", golden}}},
+      {"LongConfig", {"--config", "my.cfg"}, {}, "", refused("my.cfg"), 1, {{"my.cfg", golden}}},
+      {"LaterConfigWins", {"-c", "a.cfg", "--config", "b.cfg"}, {}, "", refused("b.cfg"), 1,
        {{"b.cfg", golden}}},
-      {"LongConfigName", {"-c", long_name}, {}, "", refused + QuitMessage(long_name), 1, {{long_name, golden}}},
+      {"LongConfigName", {"-c", long_name}, {}, "", refused(long_name), 1, {{long_name, golden}}},
       {"HelpAfterConfigPair", {"-c", "my.cfg", "-h"}, {}, kUsage, "", 0, {}},
       {"UnknownAfterConfigPair", {"-c", "my.cfg", "-q"}, {}, "Kelb: syntax error: -q\n", "", 2, {}},
       // The word after "-c" is the name, whatever it looks like.
-      {"HelpTakenAsConfigName", {"-c", "-h"}, {}, "", refused + QuitMessage("-h"), 1, {{"-h", golden}}},
+      {"HelpTakenAsConfigName", {"-c", "-h"}, {}, "", refused("-h"), 1, {{"-h", golden}}},
       {"ConfigReadFromTheNamedFile", {"-c", "my.cfg"}, {{"my.cfg", "DrivePath1 = disk1.img\n"}}, "",
-       refused + QuitMessage("my.cfg"), 1,
+       refused("my.cfg"), 1,
        {{"my.cfg", Replaced(golden, "DrivePath1 = \n", "DrivePath1 = disk1.img\n")}}},
       {"DefaultFileIgnoredWithAnotherName", {"-c", "my.cfg"}, {{"Kelb.cfg", "RAMSize = 4\n"}}, "",
-       refused + QuitMessage("my.cfg"), 1, {{"Kelb.cfg", "RAMSize = 4\n"}, {"my.cfg", golden}}},
+       refused("my.cfg"), 1, {{"Kelb.cfg", "RAMSize = 4\n"}, {"my.cfg", golden}}},
       {"SettingsWrittenBack", {}, {{"Kelb.cfg", "RAMSize = 2\r\nROMPath2 = old.rom\r\nSkipMemoryTest = 1\r\n"}}, "",
-       refused + QuitMessage("Kelb.cfg"), 1,
+       refused("Kelb.cfg"), 1,
        {{"Kelb.cfg", Replaced(Replaced(Replaced(golden, "RAMSize = 1\n", "RAMSize = 2\n"), "ROMPath2 = \n",
                                        "ROMPath2 = old.rom\n"),
                               "SkipMemoryTest = 0\n", "SkipMemoryTest = 1\n")}}},
@@ -129,13 +148,60 @@ TEST(ShellProgramTest, CommandLinesAndTheirWaysOut) {
     const ProcessResult result = RunProcess(KELB_PROGRAM, c.arguments, dir.path());
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.err, InFolder(c.err, dir));
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(FolderContents(dir), c.files_after);
   }
 }
 
 constexpr uint16_t kBranchToSelf = 0x60FE;  // bra.s *
+
+struct NoRomCase {
+  const char* name;
+  std::string folder;  // the folder to run in, under the temporary one; "" for that one itself
+  std::function<void(const std::string& folder)> make;  // the user's files there
+  std::string before;  // what the loader says before the not-found message
+  std::string looked;  // where the line after it says the loader looked; <folder> for the folder
+};
+
+void WriteConfig(const std::string& folder, const std::string& text) { std::ofstream(folder + "/Kelb.cfg") << text; }
+
+// The line after the not-found message names the path that CurrentROMPath chooses as it is
+// set, and the folder, where Kelb.ROM is tried last.
+TEST(ShellProgramTest, WithoutARomTheProgramSaysWhereItLookedAndWhatItNeeds) {
+  const NoRomCase cases[] = {
+      {"DefaultPath", "", [](const std::string&) {}, "", "Kelb.ROM in <folder> (ROMPath1)"},
+      {"ChosenPath", "", [](const std::string& f) { WriteConfig(f, "ROMPath2 = roms/plus.rom\nCurrentROMPath = 2\n"); },
+       "", "ROMPath2 \"roms/plus.rom\" and Kelb.ROM in <folder>"},
+      {"AbsolutePath", "",
+       [](const std::string& f) { WriteConfig(f, "ROMPath3 = /nowhere/plus.rom\nCurrentROMPath = 3\n"); }, "",
+       "ROMPath3 \"/nowhere/plus.rom\" and Kelb.ROM in <folder>"},
+      {"ChosenPathEmpty", "", [](const std::string& f) { WriteConfig(f, "ROMPath1 = a.rom\nCurrentROMPath = 3\n"); },
+       "", "Kelb.ROM in <folder> (ROMPath3 is empty)"},
+      {"PathIsAFolder", "",
+       [](const std::string& f) {
+         std::filesystem::create_directory(f + "/roms");
+         WriteConfig(f, "ROMPath1 = roms\n");
+       },
+       "Kelb: roms cannot be read as a ROM image (a directory).\n", "ROMPath1 \"roms\" and Kelb.ROM in <folder>"},
+      // The line stays one line whatever the folder is called.
+      {"FolderWithALineFeed", "new\nline", [](const std::string&) {}, "", "Kelb.ROM in <folder> (ROMPath1)"},
+  };
+  for (const NoRomCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string folder = c.folder.empty() ? dir.path() : dir.File(c.folder);
+    std::filesystem::create_directories(folder);
+    c.make(folder);
+    const ProcessResult result = RunProcess(KELB_PROGRAM, {}, folder);
+    ASSERT_FALSE(result.timed_out);
+    std::string shown = folder;
+    std::replace(shown.begin(), shown.end(), '\n', '?');
+    const std::string looked = Replaced(c.looked, kFolder, "\"" + shown + "\"");
+    EXPECT_EQ(result.err, kEngaged + c.before + NoRom("Kelb.cfg", looked) + QuitMessage("Kelb.cfg"));
+    EXPECT_EQ(result.status, 1);
+  }
+}
 
 // A ROM image that the loader does not recognise, so that the start is refused and the program
 // ends at once: every way of reading and writing the configuration file is then seen whole.
