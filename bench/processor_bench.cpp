@@ -24,6 +24,7 @@
 
 #include "cpu/instruction_clock.h"
 #include "cpu/m68k.h"
+#include "host/host.h"
 #include "machine/time_base.h"
 #include "machine/via.h"
 #include "memory/memory.h"

@@ -1,5 +1,6 @@
-// The replacement floppy driver: the patch of the ROM's driver, its five routines served from the
-// image files, the drive blocks in the driver variables and the disk-inserted events.
+// The replacement floppy driver: the patch of the ROM's driver at the guest's first lookup of it,
+// its five routines served from the image files, the drive blocks in the driver variables and the
+// disk-inserted events.
 #include "floppy/disk_driver.h"
 
 #include <array>
@@ -24,6 +25,12 @@ namespace {
 constexpr uint32_t kAddressMask = 0x00FFFFFF;
 constexpr uint32_t kIllegal = 0x4AFC;
 constexpr uint32_t kRts = 0x4E75;
+
+// The ROM's lookup of its driver: GetNamedResource with the name ".Sony" and the type DRVR.
+constexpr uint32_t kGetNamedResource = 0xA9A1;
+constexpr uint32_t kSonyName = 0x052E536F;    // length 5, ".So"
+constexpr uint32_t kSonyNameEnd = 0x6E79;     // "ny"
+constexpr uint32_t kDriverType = 0x44525652;  // "DRVR"
 
 // Guest traps the driver calls.
 constexpr uint32_t kNewPtrSysClear = 0xA71E;
@@ -231,6 +238,18 @@ void DriverClose() { DriverComplete(kCloseErr, true); }
 constexpr void (*kRoutines[5])() = {DriverOpen, DriverPrime, DriverControl, DriverStatus, DriverClose};
 
 }  // namespace
+
+int TryPatchFloppyDriver() {
+  if (FloppyDriverPatched) return 0;
+  if (PeekWord(m68k_get_program_counter()) != kGetNamedResource) return 0;
+  const uint32_t sp = m68k_areg(7);
+  const uint32_t name = PeekLong(sp);
+  if (PeekLong(name) != kSonyName || PeekWord(name + 4) != kSonyNameEnd) return 0;
+  if (PeekLong(sp + 4) != kDriverType) return 0;
+  RunTrapAtPC();
+  PatchFloppyDriver();
+  return 1;
+}
 
 void PatchFloppyDriver() {
   const uint32_t handle = PeekLong(m68k_areg(7)) & kAddressMask;

@@ -34,6 +34,9 @@ constexpr int16_t kNoSuchDriveErr = -56;
 constexpr int16_t kOffLineErr = -65;
 constexpr int16_t kMemFullErr = -108;
 
+// 1 when the A-line word at the PC was the first lookup of the ".Sony" DRVR resource in this
+// boot: the lookup has run and the driver is patched. 0 leaves the word to the guest.
+int TryPatchFloppyDriver();
 // Rewrites the driver's routine offsets to the planted stubs; the driver is reached through the
 // handle that the guest's lookup left at A7. Patches nothing when the lookup found no driver.
 void PatchFloppyDriver();

@@ -10,7 +10,6 @@
 
 #include "base/internal_check.h"
 #include "cpu/m68k.h"
-#include "floppy/disk_driver.h"
 #include "memory/memory.h"
 
 uint32_t TrapTrampoline;
@@ -20,10 +19,6 @@ namespace {
 
 constexpr uint32_t kAddressMask = 0x00FFFFFF;
 constexpr uint32_t kStop = 0x4E72;
-constexpr uint32_t kGetNamedResource = 0xA9A1;
-constexpr uint32_t kSonyName = 0x052E536F;  // length 5, ".So"
-constexpr uint32_t kSonyNameEnd = 0x6E79;   // "ny"
-constexpr uint32_t kDriverType = 0x44525652;  // "DRVR"
 
 uint32_t PC24() { return m68k_get_program_counter() & kAddressMask; }
 
@@ -86,16 +81,4 @@ void RunTrapAtPC() {
   const uint32_t trap = PeekWord(pc);
   m68k_take_exception(10, 0);
   StepUntil((pc + 2) & kAddressMask, trap);
-}
-
-int TryPatchFloppyDriver() {
-  if (FloppyDriverPatched) return 0;
-  if (PeekWord(m68k_get_program_counter()) != kGetNamedResource) return 0;
-  const uint32_t sp = m68k_areg(7);
-  const uint32_t name = PeekLong(sp);
-  if (PeekLong(name) != kSonyName || PeekWord(name + 4) != kSonyNameEnd) return 0;
-  if (PeekLong(sp + 4) != kDriverType) return 0;
-  RunTrapAtPC();
-  PatchFloppyDriver();
-  return 1;
 }

@@ -1,6 +1,5 @@
 // The trap bridge: runs one guest operating-system trap to completion from emulator code by
-// single-stepping the processor, and the trigger that patches the ROM's floppy driver the first
-// time the guest looks it up.
+// single-stepping the processor.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +22,3 @@ void CallMacTrap(uint32_t trap);
 
 // Runs the A-line trap whose word stands at the PC and leaves the PC behind it.
 void RunTrapAtPC();
-
-// 1 when the A-line word at the PC was the first lookup of the ".Sony" DRVR resource in this
-// boot: the lookup has run and the driver is patched. 0 leaves the word to the guest.
-int TryPatchFloppyDriver();

@@ -2,7 +2,6 @@
 #include "floppy/trap_hooks.h"
 
 #include "floppy/disk_driver.h"
-#include "floppy/trap_bridge.h"
 
 int ALineTrapHook() { return TryPatchFloppyDriver(); }
 

@@ -84,6 +84,12 @@ void MouseCallback(const PcMouseEvent& event);  // the mouse driver's event rout
 // The host timers: the interval timer whose ticks calibrate the time base, and the 60 Hz timer
 // that only keeps the time of day once calibration has ended. TimeBaseCalibrated says which one
 // runs; the ends of the program stop that one.
+//
+// TimeBaseCalibrated: 0 while the time base calibrates on host ticks, 1 once its ticks come from
+// the instruction count. The time base sets it when it switches the timers and at every reset;
+// the host reads it, in its keyboard handler too, and clears it when it restarts the machine. It
+// lives here, beside the timers it chooses, so that the host needs nothing of the machine.
+extern std::atomic<uint32_t> TimeBaseCalibrated;
 int StartIntervalTimer();
 void StopIntervalTimer();  // also drops the host ticks not yet performed
 void TimerSignalHandler(int signal);
@@ -99,3 +105,13 @@ extern uint32_t BiosTickCount;
 // Host ticks that came while the processor was held at the monitor's prompt: dropped before it
 // runs again, so that they do not count toward a calibration.
 void DiscardHeldHostTicks();
+
+// What the host calls in the emulated machine, set at start-up; until then each does nothing.
+// The host reaches the machine only through these: the recorded work performed between two
+// instructions, and the restart.
+struct HostCalls {
+  void (*host_timer_tick)();  // one host tick of the time base's calibration
+  void (*post_mac_event)(uint16_t what, uint32_t message, uint16_t modifiers);  // a key event
+  void (*restart_machine)();  // every device and the processor reset
+};
+extern HostCalls HostOut;

@@ -8,7 +8,6 @@
 #include "host/host.h"
 #include "host/pc.h"
 #include "host/recorded_work.h"
-#include "machine/time_base.h"
 
 namespace {
 

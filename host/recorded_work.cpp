@@ -3,8 +3,6 @@
 
 #include "host/host.h"
 #include "host/keyboard_interrupt.h"
-#include "machine/keyboard.h"
-#include "machine/time_base.h"
 
 KeyEventRing KeyEventQueue;
 std::atomic<uint32_t> ResetRequested;
@@ -12,6 +10,10 @@ std::atomic<uint32_t> PendingHostTicks;
 std::atomic<uint32_t> HostInputPollDue;
 
 namespace {
+
+void NoHostTick() {}
+void NoKeyEvent(uint16_t, uint32_t, uint16_t) {}
+void NoRestart() {}
 
 void MarkHostWork() { m68k_cpu.special_flags.fetch_or(m68k_sf_host_work, std::memory_order_release); }
 
@@ -25,11 +27,13 @@ void PostQueuedKeyEvents() {
     if (read == KeyEventQueue.write.load(std::memory_order_acquire)) break;
     const KeyEvent event = KeyEventQueue.events[read % KeyEventRing::kCapacity];
     KeyEventQueue.read.store(read + 1, std::memory_order_release);
-    PostMacEvent(event.what, event.message, event.modifiers);
+    HostOut.post_mac_event(event.what, event.message, event.modifiers);
   }
 }
 
 }  // namespace
+
+HostCalls HostOut = {NoHostTick, NoKeyEvent, NoRestart};
 
 bool QueueKeyEvent(const KeyEvent& event) {
   const uint32_t write = KeyEventQueue.write.load(std::memory_order_relaxed);
@@ -68,6 +72,6 @@ void PerformRecordedHostWork() {
   }
   while (PendingHostTicks.load(std::memory_order_relaxed) > 0) {
     PendingHostTicks.fetch_sub(1, std::memory_order_relaxed);
-    HostTimerTick();
+    HostOut.host_timer_tick();
   }
 }

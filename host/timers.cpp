@@ -12,9 +12,8 @@
 
 #include "host/host.h"
 #include "host/recorded_work.h"
-#include "machine/devices.h"
-#include "machine/time_base.h"
 
+std::atomic<uint32_t> TimeBaseCalibrated;
 std::atomic<uint32_t> PitAccumulator;
 std::atomic<uint32_t> PrivateBiosTicks;
 uint32_t BiosTickCount;
@@ -165,5 +164,5 @@ void RecalibrateAndRestart() {
     StopIntervalTimer();
     StartIntervalTimer();
   }
-  RestartMachine();
+  HostOut.restart_machine();
 }

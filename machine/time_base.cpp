@@ -20,7 +20,6 @@
 #include "machine/via_wiring.h"
 
 uint32_t InstructionsPerTick;
-std::atomic<uint32_t> TimeBaseCalibrated;
 int32_t TickCount;
 int32_t CalibrationGroups;
 int32_t TickInGroup;

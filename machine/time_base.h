@@ -8,16 +8,16 @@
 // everything between two such instructions is counted when it is needed.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 // At least 1; kept through resets until the next calibration. A host too fast for the word gets
 // its largest value.
 extern uint32_t InstructionsPerTick;
-extern std::atomic<uint32_t> TimeBaseCalibrated;  // 0 host ticks, 1 instruction-driven ticks
-extern int32_t TickCount;                          // every tick since program start
-extern int32_t CalibrationGroups;                  // groups of nine host ticks since the reset
-extern int32_t TickInGroup;                        // 0 to 8
+extern int32_t TickCount;          // every tick since program start
+extern int32_t CalibrationGroups;  // groups of nine host ticks since the reset
+extern int32_t TickInGroup;        // 0 to 8
+// Whether the ticks come from host ticks (0) or from the instruction count (1) is
+// TimeBaseCalibrated, which the host keeps beside the timers it chooses (host/host.h).
 
 int TimeBaseInit();
 void TimeBaseReset();

@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "host/recorded_work.h"
 #include "machine/devices.h"
+#include "machine/keyboard.h"
 #include "machine/time_base.h"
 #include "memory/io_decoder.h"
 #include "memory/memory.h"
@@ -56,6 +57,7 @@ void InstallLayerHooks() {
   InstallDeviceRegisters();
   m68k_hooks = {ResetAllDevices, RunPendingHostWork, HostIdle,      TimeBaseStoppedTime,
                 ALineTrapHook,   IllegalWordHook,    RestoreConsole};
+  HostOut = {HostTimerTick, PostMacEvent, RestartMachine};
   FatalEndConfig = PrepareConfigForFatalEnd;
   HostNormalEnd = NormalEnd;
   RomNotFoundNote = RomNotFoundLine;

@@ -10,11 +10,11 @@
 #include "cpu/m68k.h"
 #include "cpu_bench.h"
 #include "floppy/disk_driver.h"
+#include "host/host.h"
 #include "host/keyboard_interrupt.h"
 #include "host/pc.h"
 #include "host/recorded_work.h"
 #include "host/scan_codes.h"
-#include "machine/time_base.h"
 #include "process_runner.h"
 
 namespace {
