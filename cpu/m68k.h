@@ -225,6 +225,20 @@ struct M68kHooks {
 };
 extern M68kHooks m68k_hooks;
 
+// The floating-point unit behind the F-line handlers of the build that has one: each F-line
+// handler reads the instruction's own words and hands the rest to one of these. The program sets
+// them at start-up; a call before that is an internal check.
+struct M68kFpuCalls {
+  void (*general)(uint32_t opcode, uint32_t extension);
+  void (*scc)(uint32_t opcode, uint32_t extension);
+  void (*dbcc)(uint32_t opcode, uint32_t extension);
+  void (*trapcc)(uint32_t opcode, uint32_t extension, uint32_t extension_address);
+  void (*bcc)(uint32_t opcode, uint32_t displacement_address, uint32_t displacement);
+  void (*save)(uint32_t opcode);
+  void (*restore)(uint32_t opcode);
+};
+extern M68kFpuCalls m68k_fpu;
+
 // The handler table.
 using m68k_handler = void (*)(uint32_t opcode);
 extern m68k_handler m68k_handler_table[65536];

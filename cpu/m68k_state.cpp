@@ -18,6 +18,11 @@ void NoDeviceWork() {}
 int NothingServed() { return 0; }
 uint64_t NoStoppedTime(int) { return 0; }
 
+[[noreturn]] void NoFpu() { InternalCheckFailed("Kelb: Bug! An F-line handler ran before the floating-point unit was installed.\n"); }
+void NoFpu(uint32_t) { NoFpu(); }
+void NoFpu(uint32_t, uint32_t) { NoFpu(); }
+void NoFpu(uint32_t, uint32_t, uint32_t) { NoFpu(); }
+
 // Without a time base the clock only counts.
 void NoTimeBaseEvent() { m68k_set_instruction_countdown(std::numeric_limits<int32_t>::max()); }
 
@@ -25,6 +30,8 @@ void NoTimeBaseEvent() { m68k_set_instruction_countdown(std::numeric_limits<int3
 
 M68kHooks m68k_hooks = {NoDeviceWork,  NoDeviceWork,  NoDeviceWork, NoStoppedTime,
                         NothingServed, NothingServed, NoDeviceWork};
+
+M68kFpuCalls m68k_fpu = {NoFpu, NoFpu, NoFpu, NoFpu, NoFpu, NoFpu, NoFpu};
 
 M68kInstructionClock m68k_instruction_clock = {std::numeric_limits<int32_t>::max(),
                                                std::numeric_limits<int32_t>::max(), 0, NoTimeBaseEvent};

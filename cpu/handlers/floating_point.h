@@ -1,9 +1,8 @@
 // The F-line handlers of kelb881: each reads the instruction's own words and hands the rest to
-// the floating-point unit, which decodes its operands from the opcode.
+// the floating-point unit (through m68k_fpu), which decodes its operands from the opcode.
 #pragma once
 
 #include "cpu/handlers/operands.h"
-#include "fpu/fpu.h"
 
 // The general class, one handler per addressing mode of the opcode.
 template <>
@@ -11,7 +10,7 @@ struct M68kFamily<MN_FPP> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    fpu_general(opcode, m68k_fetch_word());
+    m68k_fpu.general(opcode, m68k_fetch_word());
   }
 };
 
@@ -20,7 +19,7 @@ struct M68kFamily<MN_FScc> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    fpu_scc(opcode, m68k_fetch_word());
+    m68k_fpu.scc(opcode, m68k_fetch_word());
   }
 };
 
@@ -29,7 +28,7 @@ struct M68kFamily<MN_FDBcc> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    fpu_dbcc(opcode, m68k_fetch_word());
+    m68k_fpu.dbcc(opcode, m68k_fetch_word());
   }
 };
 
@@ -44,7 +43,7 @@ struct M68kFamily<MN_FTRAPcc> {
     const uint32_t extension = m68k_fetch_word();
     if constexpr (F.src_mode == kModeExt16) m68k_fetch_word();
     else if constexpr (F.src_mode == kModeExt32) m68k_fetch_long();
-    fpu_trapcc(opcode, extension, extension_address);
+    m68k_fpu.trapcc(opcode, extension, extension_address);
   }
 };
 
@@ -58,7 +57,7 @@ struct M68kFamily<MN_FBcc> {
     uint32_t displacement;
     if constexpr (F.dst_mode == kModeExt32) displacement = m68k_fetch_long();
     else displacement = m68k_fetch_word();
-    fpu_bcc(opcode, displacement_address, displacement);
+    m68k_fpu.bcc(opcode, displacement_address, displacement);
   }
 };
 
@@ -67,7 +66,7 @@ struct M68kFamily<MN_FSAVE> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    fpu_save(opcode);
+    m68k_fpu.save(opcode);
   }
 };
 
@@ -76,6 +75,6 @@ struct M68kFamily<MN_FRESTORE> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    fpu_restore(opcode);
+    m68k_fpu.restore(opcode);
   }
 };
