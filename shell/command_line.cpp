@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "shell/config.h"
-#include "shell/lifecycle.h"
+#include "shell/exit_status.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "base/file_replacement.h"
 #include "base/message_text.h"
-#include "shell/lifecycle.h"
+#include "shell/exit_status.h"
 
 std::string ConfigFileName = "Kelb.cfg";
 
