@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/signals_held.h"
+
 namespace {
 
 // As many links as the kernel itself follows.
@@ -39,24 +41,6 @@ bool ReadLink(const std::string& path, std::string& contents, int& error) {
 
 // The new file of the replacement in progress, for the fatal end to remove.
 std::atomic<const char*> g_unfinished{nullptr};
-
-// Every signal but the faults waits while a file is replaced: a fault cannot be held back, and
-// its fatal end removes the new file instead.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigfillset(&held);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&held, fault);
-    sigprocmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
 
 // Appends the text at *at, keeping room for the final zero; false when it does not fit.
 bool Append(char* buffer, size_t capacity, size_t* at, const char* text) {
@@ -195,6 +179,8 @@ std::string WhyNotWritable(const FileTarget& target) {
 }
 
 int ReplaceFileContents(const FileTarget& target, const void* data, size_t size) {
+  // The signals that may end the program wait until the file is complete, so that none leaves
+  // the new file behind; a fault's fatal end removes it instead.
   const SignalsHeld held;
   const char* bytes = static_cast<const char*>(data);
   bool no_file_beside = false;

@@ -2,6 +2,10 @@
 // scaled to the window with its aspect kept, turns key events into the keyboard's scan codes
 // and pointer events into the mouse driver's reports. SDL is known here and nowhere else, and so
 // is the X library under it, for a connection that breaks.
+//
+// SDL and the libraries under it may start threads of their own; each call into them runs with
+// the signals held (SignalsHeld), so that such a thread inherits the mask and the program's
+// signals all come to its one flow. A signal that comes meanwhile waits until the call is done.
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -11,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/signals_held.h"
 #include "host/host.h"
 #include "host/pc.h"
 #include "host/scan_codes.h"
@@ -54,23 +59,6 @@ std::atomic<bool> g_say_stopped{false};
 constexpr const char* kRunningTitle = "Kelb";
 constexpr const char* kStoppedTitle = "Kelb (stopped at the monitor: see the terminal)";
 
-// SDL and the libraries under it may start threads of their own; each call into them runs with
-// every signal but the faults blocked, so that such a thread inherits the mask and the program's
-// signals all come to its one flow. A signal that comes meanwhile waits until the call is done.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) sigdelset(&all, fault);
-    pthread_sigmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-
- private:
-  sigset_t saved_;
-};
-
 // Xlib calls this when the connection to the X server breaks (the server ended, or the
 // connection was cut), and ends the process itself when it returns, so it does not return:
 // losing the display ends the program as closing the window does, with the normal end, and
@@ -80,7 +68,7 @@ class SignalsBlocked {
 int DisplayConnectionLost(::Display*) {
   if (g_display_lost.exchange(true)) _exit(0);  // met again while the normal end exits
   std::fputs("Kelb: The connection to the display was lost.\n", stderr);
-  if (HostNormalEnd) HostNormalEnd();
+  HostOut.normal_end();
   return 0;  // no normal end to take: Xlib's own end
 }
 
@@ -107,7 +95,7 @@ bool OpenWindow() {
     SayNoWindow("no display is named");
     return false;
   }
-  SignalsBlocked blocked;
+  SignalsHeld held;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program has its own
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (kRenderDriver) {
@@ -282,7 +270,7 @@ void PcDisplayDoWithout() {
 
 void PcDisplayClose() {
   PcStopInputTimer();
-  SignalsBlocked blocked;
+  SignalsHeld held;
   auto& d = g_display;
   // A lost display is only forgotten: its library would meet the broken connection again.
   if (!g_display_lost.load()) {
@@ -301,7 +289,7 @@ void PcVideoMemoryWritten() { g_video_written.store(true, std::memory_order_rela
 
 void PcDisplayPoll() {
   if (!PcDisplayAvailable()) return;
-  SignalsBlocked blocked;  // for any thread that the drivers start late
+  SignalsHeld held;  // for any thread that the drivers start late
   SDL_Event event;
   while (SDL_PollEvent(&event)) TakeEvent(event);
   if (g_video_written.exchange(false)) Present();
