@@ -18,8 +18,18 @@ std::atomic<uint32_t> ConsoleRestored;
 std::atomic<uint32_t> FatalSignalEntered;
 std::atomic<uint32_t> FatalExitTaken;
 uint32_t SavedVideoMode;
-bool (*FatalEndConfig)(ConfigForFatalEnd& prepared) = nullptr;
-void (*HostNormalEnd)() = nullptr;
+
+namespace {
+
+void NoHostTick() {}
+void NoKeyEvent(uint16_t, uint32_t, uint16_t) {}
+void NoRestart() {}
+bool NoConfigForFatalEnd(ConfigForFatalEnd&) { return false; }
+void NoNormalEnd() {}
+
+}  // namespace
+
+HostCalls HostOut = {NoHostTick, NoKeyEvent, NoRestart, NoConfigForFatalEnd, NoNormalEnd};
 
 namespace {
 
@@ -155,10 +165,9 @@ void HostSetUpFailure(const char* message) {
 }
 
 void KeepConfigForFatalEnd() {
-  if (!FatalEndConfig) return;
   const ConfigForFatalEnd* current = g_config_for_fatal_end.load();
   ConfigForFatalEnd& next = current == &g_prepared[0] ? g_prepared[1] : g_prepared[0];
-  if (FatalEndConfig(next)) g_config_for_fatal_end.store(&next);
+  if (HostOut.prepare_fatal_end_config(next)) g_config_for_fatal_end.store(&next);
 }
 
 void InstallExceptionHandler() {

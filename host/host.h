@@ -27,16 +27,12 @@ extern uint32_t SavedVideoMode;  // the display mode found at start-up, back at 
 // The ends of the program. The fatal end runs in a signal handler, where the standard library
 // must not be used (the signal may have come while it held a lock or was allocating): it saves
 // the settings with system calls alone, from what the program prepared on the main flow at
-// start-up and before every run, through this hook (false when nothing could be prepared).
+// start-up and before every run, through HostOut.prepare_fatal_end_config.
 struct ConfigForFatalEnd {
   std::string name;   // the configuration file as the user named it
   FileTarget target;  // where the write goes, and why it may not (target.why_not)
   std::string text;   // the whole file
 };
-extern bool (*FatalEndConfig)(ConfigForFatalEnd& prepared);
-// The normal end, set at start-up: the host takes it when it loses the display, as closing the
-// window does. Does not return.
-extern void (*HostNormalEnd)();
 void KeepConfigForFatalEnd();
 void InstallExceptionHandler();
 void ExceptionHandler(int signal);
@@ -106,12 +102,16 @@ extern uint32_t BiosTickCount;
 // runs again, so that they do not count toward a calibration.
 void DiscardHeldHostTicks();
 
-// What the host calls in the emulated machine, set at start-up; until then each does nothing.
-// The host reaches the machine only through these: the recorded work performed between two
-// instructions, and the restart.
+// What the host calls in the layers above it, set at start-up; until then each does nothing.
+// The host reaches the emulated machine and the program's ends only through these.
 struct HostCalls {
   void (*host_timer_tick)();  // one host tick of the time base's calibration
   void (*post_mac_event)(uint16_t what, uint32_t message, uint16_t modifiers);  // a key event
   void (*restart_machine)();  // every device and the processor reset
+  // What the fatal end will save, prepared on the main flow; false when nothing could be.
+  bool (*prepare_fatal_end_config)(ConfigForFatalEnd& prepared);
+  // The normal end, taken when the display is lost, as closing the window does; it does not
+  // return (until it is set, the caller's own end follows).
+  void (*normal_end)();
 };
 extern HostCalls HostOut;

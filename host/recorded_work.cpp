@@ -11,10 +11,6 @@ std::atomic<uint32_t> HostInputPollDue;
 
 namespace {
 
-void NoHostTick() {}
-void NoKeyEvent(uint16_t, uint32_t, uint16_t) {}
-void NoRestart() {}
-
 void MarkHostWork() { m68k_cpu.special_flags.fetch_or(m68k_sf_host_work, std::memory_order_release); }
 
 // A Macintosh keyboard's events reach the system through the VIA's level-1 interrupt, so they
@@ -32,8 +28,6 @@ void PostQueuedKeyEvents() {
 }
 
 }  // namespace
-
-HostCalls HostOut = {NoHostTick, NoKeyEvent, NoRestart};
 
 bool QueueKeyEvent(const KeyEvent& event) {
   const uint32_t write = KeyEventQueue.write.load(std::memory_order_relaxed);

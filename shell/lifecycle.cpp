@@ -11,6 +11,9 @@
 
 #include "cpu/m68k.h"
 #include "floppy/trap_hooks.h"
+#if KELB_FPU_68881
+#include "fpu/fpu.h"
+#endif
 #include "host/host.h"
 #include "host/recorded_work.h"
 #include "machine/devices.h"
@@ -57,9 +60,10 @@ void InstallLayerHooks() {
   InstallDeviceRegisters();
   m68k_hooks = {ResetAllDevices, RunPendingHostWork, HostIdle,      TimeBaseStoppedTime,
                 ALineTrapHook,   IllegalWordHook,    RestoreConsole};
-  HostOut = {HostTimerTick, PostMacEvent, RestartMachine};
-  FatalEndConfig = PrepareConfigForFatalEnd;
-  HostNormalEnd = NormalEnd;
+  HostOut = {HostTimerTick, PostMacEvent, RestartMachine, PrepareConfigForFatalEnd, NormalEnd};
+#if KELB_FPU_68881
+  m68k_fpu = {fpu_general, fpu_scc, fpu_dbcc, fpu_trapcc, fpu_bcc, fpu_save, fpu_restore};
+#endif
   RomNotFoundNote = RomNotFoundLine;
 }
 
