@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 struct Configuration {
@@ -22,9 +23,19 @@ struct Configuration {
 
 extern Configuration Config;
 
+// The numbered paths in the order of their numbers: entry 0 is path 1.
+using PathField = std::string Configuration::*;
+inline constexpr PathField kDrivePathFields[] = {&Configuration::DrivePath1, &Configuration::DrivePath2,
+                                                 &Configuration::DrivePath3, &Configuration::DrivePath4};
+inline constexpr PathField kRomPathFields[] = {&Configuration::ROMPath1, &Configuration::ROMPath2,
+                                               &Configuration::ROMPath3};
+inline constexpr int kDrivePathCount = static_cast<int>(std::size(kDrivePathFields));
+inline constexpr int kRomPathCount = static_cast<int>(std::size(kRomPathFields));
+
 // The path setting of drive 1 to 4, or null for any other drive number.
 std::string* DrivePathOf(int drive);
 
-// The ROM path that CurrentROMPath chooses (ROMPath1 for any value but 2 and 3), and its number.
+// The ROM path that the current path's number chooses (the first for a number outside 1 to 3),
+// as a field and as its setting.
+PathField CurrentRomPathField();
 const std::string& CurrentRomPath();
-int CurrentRomPathNumber();

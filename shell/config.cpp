@@ -10,13 +10,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 #include <new>
 #include <optional>
+#include <span>
 #include <string_view>
-#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "base/file_replacement.h"
 #include "base/message_text.h"
@@ -46,8 +46,6 @@ std::optional<uint16_t> ScanCodeOf(std::string_view name) {
   return std::nullopt;
 }
 
-// Only the reader stores scan codes and it stores only known ones; an unknown code is written as
-// an empty value, which reads back as "no setting".
 const char* NameOfScanCode(uint16_t scan_code) {
   for (const FunctionKey& key : kFunctionKeys)
     if (key.scan_code == scan_code) return key.name;
@@ -55,84 +53,172 @@ const char* NameOfScanCode(uint16_t scan_code) {
 }
 
 // Values are compared as written: "2" is accepted where "02" or "+2" is not.
-std::optional<int> AcceptedNumber(std::string_view value, std::initializer_list<int> accepted) {
+std::optional<int> AcceptedNumber(std::string_view value, std::span<const int> accepted) {
   for (int number : accepted)
     if (value == std::to_string(number)) return number;
   return std::nullopt;
 }
 
-// The eight hot keys, which must all differ.
-constexpr uint16_t Configuration::*kHotKeys[] = {
-    &C::InsertDisk1, &C::InsertDisk2, &C::InsertDisk3, &C::InsertDisk4,
-    &C::Debugger,    &C::ShutDown,    &C::InterruptKey, &C::ResetKey,
+// ---- The keys ------------------------------------------------------------------------------
+
+// What a key holds, and so how its value is read and written.
+enum class KeyType {
+  kFlag,         // "1" gives 1, any other value 0
+  kFunctionKey,  // a hot key, "F1" to "F12", held as its scan code; no two may be equal
+  kNumber,       // one of the key's accepted numbers
+  kPath,         // any text up to kMaxConfigPath bytes
 };
+
+struct ConfigKey {
+  const char* name;
+  KeyType type;
+  ConfigField field;
+  std::span<const int> accepted;  // the numbers that a flag or a number takes
+  const char* default_value;      // as the file writes it; null for a key the defaults leave alone
+  const char* help;               // what the file holds between the previous key's line and this one
+};
+
+constexpr int kFlagValues[] = {0, 1};
+constexpr int kModifierChoices[] = {0, 1, 2, 3, 4, 5};
+constexpr int kFrameRates[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+constexpr int kRamSizes[] = {1, 2, 4};
+constexpr int kRomPathNumbers[] = {1, 2, 3};
+static_assert(std::size(kRomPathNumbers) == std::size(kRomPathFields));
+
+constexpr ConfigKey FlagKey(const char* name, uint16_t C::*field, const char* default_value, const char* help) {
+  return {name, KeyType::kFlag, field, kFlagValues, default_value, help};
+}
+constexpr ConfigKey HotKey(const char* name, uint16_t C::*field, const char* default_value, const char* help = "") {
+  return {name, KeyType::kFunctionKey, field, {}, default_value, help};
+}
+template <typename Field>
+constexpr ConfigKey NumberKey(const char* name, Field field, std::span<const int> accepted, const char* default_value,
+                              const char* help = "") {
+  return {name, KeyType::kNumber, field, accepted, default_value, help};
+}
+constexpr ConfigKey PathKey(const char* name, PathField field, const char* default_value, const char* help = "") {
+  return {name, KeyType::kPath, field, {}, default_value, help};
+}
+
+// A key is named as its field, so that the name is written once, in its row.
+#define KEY(field) #field, &C::field
+
+// Every key in the order of the written file, which is the help texts and the keys' lines
+// between its head and its tail.
+constexpr const char* kFileHead = "// Kelb Configuration File\n//\n\n";
+constexpr ConfigKey kConfigKeys[] = {
+    FlagKey(KEY(SkipMemoryTest), "0",
+            "// Do you wish to skip the Macintosh power-on memory \n"
+            "// test ?  This might be useful on slower computers  \n"
+            "// or when the there's a large RAM size [see below]  \n"
+            "// (Do memory test = 0, Skip memory test = 1).     \n\n"),
+    HotKey(KEY(InsertDisk1), "F1",
+           "\n"
+           "// Keyboard configuration: F-keys                         \n"
+           "// (F1..F12 ; Please do not enter the same value more than\n"
+           "// once).                                               \n\n"),
+    HotKey(KEY(InsertDisk2), "F2"),
+    HotKey(KEY(InsertDisk3), "F3"),
+    HotKey(KEY(InsertDisk4), "F4"),
+    HotKey(KEY(Debugger), "F9"),
+    HotKey(KEY(ShutDown), "F10"),
+    HotKey(KEY(InterruptKey), "F11"),
+    HotKey(KEY(ResetKey), "F12"),
+    NumberKey(KEY(CommandKey), kModifierChoices, "0",
+              "\n"
+              "// Keyboard configuration: Modifier keys               \n"
+              "// (0: Left or Right Alt ; 1: Left Alt ; 2: Right Alt  \n"
+              "//  3: Left or Right Ctrl; 4: Left Ctrl; 5: Right Ctrl)\n"
+              "// Please do not enter the same value more than once.\n\n"),
+    NumberKey(KEY(OptionKey), kModifierChoices, "3"),
+    NumberKey(KEY(FrameRate), kFrameRates, "1",
+              "\n"
+              "// How many frames should be displayed? Kelb by default\n"
+              "// draws every frame (1) but on slower machines the\n"
+              "// emulation speed can be adjusted by entering a higher\n"
+              "// figure here. (Minimum value = 1, Maximum Value = 10).\n\n"),
+    NumberKey(KEY(RAMSize), kRamSizes, "1",
+              "\n"
+              "// How much RAM do you want the emulated Mac Plus to\n"
+              "// have? (1 = 1 Mb, 2 = 2Mb, 4 = 4Mb).\n\n"),
+    PathKey("DrivePath1", kDrivePathFields[0], "",
+            "\n"
+            "// Which disks are in the emulated disk drives? Where\n"
+            "// are they located?\n\n"),
+    PathKey("DrivePath2", kDrivePathFields[1], ""),
+    PathKey("DrivePath3", kDrivePathFields[2], ""),
+    PathKey("DrivePath4", kDrivePathFields[3], ""),
+    // The second and third ROM paths have no default: a path set before the file is read stays.
+    PathKey("ROMPath1", kRomPathFields[0], "Kelb.ROM",
+            "\n"
+            "// And where is the Kelb.ROM file? If you have more\n"
+            "// than one you can put in the path for them all and\n"
+            "// Kelb will allow you to switch between them!\n\n"),
+    PathKey("ROMPath2", kRomPathFields[1], nullptr),
+    PathKey("ROMPath3", kRomPathFields[2], nullptr),
+    NumberKey(KEY(CurrentROMPath), kRomPathNumbers, "1"),
+};
+constexpr const char* kFileTail = "\n\n// End of File";
+
+#undef KEY
+
+int NumberIn(const Configuration& settings, const ConfigField& field) {
+  if (const auto* word = std::get_if<uint16_t C::*>(&field)) return settings.**word;
+  return settings.*std::get<uint8_t C::*>(field);
+}
+
+void SetNumber(Configuration& settings, const ConfigField& field, int number) {
+  if (const auto* word = std::get_if<uint16_t C::*>(&field)) settings.**word = static_cast<uint16_t>(number);
+  else settings.*std::get<uint8_t C::*>(field) = static_cast<uint8_t>(number);
+}
+
+std::string& PathIn(Configuration& settings, const ConfigKey& key) { return settings.*std::get<PathField>(key.field); }
+const std::string& PathIn(const Configuration& settings, const ConfigKey& key) {
+  return settings.*std::get<PathField>(key.field);
+}
+
+// How a message names what a key takes: a run of more than three numbers by its ends
+// ("1 to 10"), fewer in full ("1, 2 or 4").
+std::string AcceptedText(const ConfigKey& key) {
+  if (key.type == KeyType::kFunctionKey)
+    return std::string(kFunctionKeys[0].name) + " to " + std::end(kFunctionKeys)[-1].name;
+  const std::span<const int> numbers = key.accepted;
+  const bool run = static_cast<size_t>(numbers.back() - numbers.front() + 1) == numbers.size();
+  if (run && numbers.size() > 3) return std::to_string(numbers.front()) + " to " + std::to_string(numbers.back());
+  std::string text;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == numbers.size() ? " or " : ", ") + std::to_string(numbers[i]);
+  return text;
+}
 
 // ---- Storing one key -----------------------------------------------------------------------
 
 // Stores the value; false when the key does not take it. A note tells the user what became of
 // the value when it was not taken as written.
-using StoreValue = bool (*)(Configuration& settings, std::string_view value, std::string& note);
-
-bool StoreSkipMemoryTest(Configuration& settings, std::string_view value, std::string& note) {
-  settings.SkipMemoryTest = value == "1" ? 1 : 0;
-  if (value != "0" && value != "1") note = "SkipMemoryTest takes 0 or 1; " + Quoted(value) + " is read as 0";
-  return true;
+bool StoreValue(const ConfigKey& key, Configuration& settings, std::string_view value, std::string& note) {
+  switch (key.type) {
+    case KeyType::kFlag:
+      SetNumber(settings, key.field, value == "1" ? 1 : 0);
+      if (value != "0" && value != "1")
+        note = std::string(key.name) + " takes " + AcceptedText(key) + "; " + Quoted(value) + " is read as 0";
+      return true;
+    case KeyType::kFunctionKey: {
+      const std::optional<uint16_t> code = ScanCodeOf(value);
+      if (code) SetNumber(settings, key.field, *code);
+      return code.has_value();
+    }
+    case KeyType::kNumber: {
+      const std::optional<int> number = AcceptedNumber(value, key.accepted);
+      if (number) SetNumber(settings, key.field, *number);
+      return number.has_value();
+    }
+    case KeyType::kPath:
+      if (value.size() > kMaxConfigPath) return false;
+      PathIn(settings, key) = std::string(value);
+      return true;
+  }
+  return false;
 }
-
-template <uint16_t Configuration::*Field>
-bool StoreHotKey(Configuration& settings, std::string_view value, std::string&) {
-  const std::optional<uint16_t> code = ScanCodeOf(value);
-  if (code) settings.*Field = *code;
-  return code.has_value();
-}
-
-template <auto Field, int... Accepted>
-bool StoreNumber(Configuration& settings, std::string_view value, std::string&) {
-  using FieldType = std::remove_reference_t<decltype(settings.*Field)>;
-  const std::optional<int> number = AcceptedNumber(value, {Accepted...});
-  if (number) settings.*Field = static_cast<FieldType>(*number);
-  return number.has_value();
-}
-
-template <std::string Configuration::*Field>
-bool StorePath(Configuration& settings, std::string_view value, std::string&) {
-  if (value.size() > kMaxConfigPath) return false;
-  settings.*Field = std::string(value);
-  return true;
-}
-
-struct ConfigKey {
-  const char* name;
-  StoreValue store;
-  const char* accepted;  // the values it takes, for the message; null for a path
-};
-
-constexpr const char* kFunctionKeyRange = "F1 to F12";
-constexpr const char* kModifierRange = "0 to 5";
-
-const ConfigKey kConfigKeys[] = {
-    {"SkipMemoryTest", StoreSkipMemoryTest, "0 or 1"},
-    {"InsertDisk1", StoreHotKey<&C::InsertDisk1>, kFunctionKeyRange},
-    {"InsertDisk2", StoreHotKey<&C::InsertDisk2>, kFunctionKeyRange},
-    {"InsertDisk3", StoreHotKey<&C::InsertDisk3>, kFunctionKeyRange},
-    {"InsertDisk4", StoreHotKey<&C::InsertDisk4>, kFunctionKeyRange},
-    {"Debugger", StoreHotKey<&C::Debugger>, kFunctionKeyRange},
-    {"ShutDown", StoreHotKey<&C::ShutDown>, kFunctionKeyRange},
-    {"InterruptKey", StoreHotKey<&C::InterruptKey>, kFunctionKeyRange},
-    {"ResetKey", StoreHotKey<&C::ResetKey>, kFunctionKeyRange},
-    {"CommandKey", StoreNumber<&C::CommandKey, 0, 1, 2, 3, 4, 5>, kModifierRange},
-    {"OptionKey", StoreNumber<&C::OptionKey, 0, 1, 2, 3, 4, 5>, kModifierRange},
-    {"FrameRate", StoreNumber<&C::FrameRate, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10>, "1 to 10"},
-    {"RAMSize", StoreNumber<&C::RAMSize, 1, 2, 4>, "1, 2 or 4"},
-    {"DrivePath1", StorePath<&C::DrivePath1>, nullptr},
-    {"DrivePath2", StorePath<&C::DrivePath2>, nullptr},
-    {"DrivePath3", StorePath<&C::DrivePath3>, nullptr},
-    {"DrivePath4", StorePath<&C::DrivePath4>, nullptr},
-    {"ROMPath1", StorePath<&C::ROMPath1>, nullptr},
-    {"ROMPath2", StorePath<&C::ROMPath2>, nullptr},
-    {"ROMPath3", StorePath<&C::ROMPath3>, nullptr},
-    {"CurrentROMPath", StoreNumber<&C::CurrentROMPath, 1, 2, 3>, "1, 2 or 3"},
-};
 
 const ConfigKey* FindKey(std::string_view name) {
   for (const ConfigKey& key : kConfigKeys)
@@ -190,18 +276,24 @@ LineResult ReadLine(std::string_view line, Configuration& settings) {
   result.kind = LineKind::kSetting;
   const std::string_view value = Trimmed(rest.substr(1));
   // The writer writes an empty path as its key and "=": the path stays as it is.
-  if (value.empty()) return Ignored(result, key->accepted ? "no value for " + std::string(key->name) : "");
-  if (key->store(settings, value, result.note)) return result;
-  if (!key->accepted)
+  const bool is_path = key->type == KeyType::kPath;
+  if (value.empty()) return Ignored(result, is_path ? "" : "no value for " + std::string(key->name));
+  if (StoreValue(*key, settings, value, result.note)) return result;
+  if (is_path)
     return Ignored(result, std::string(key->name) + " is longer than " + std::to_string(kMaxConfigPath) + " bytes");
-  return Ignored(result, std::string(key->name) + " takes " + key->accepted + ", not " + Quoted(value));
+  return Ignored(result, std::string(key->name) + " takes " + AcceptedText(*key) + ", not " + Quoted(value));
 }
 
+// Any two hot keys on one scan code.
 bool HotKeysClash(const Configuration& settings) {
-  constexpr size_t count = std::size(kHotKeys);
-  for (size_t i = 0; i < count; ++i)
+  constexpr size_t count = std::size(kConfigKeys);
+  for (size_t i = 0; i < count; ++i) {
+    if (kConfigKeys[i].type != KeyType::kFunctionKey) continue;
     for (size_t j = i + 1; j < count; ++j)
-      if (settings.*kHotKeys[i] == settings.*kHotKeys[j]) return true;
+      if (kConfigKeys[j].type == KeyType::kFunctionKey &&
+          NumberIn(settings, kConfigKeys[i].field) == NumberIn(settings, kConfigKeys[j].field))
+        return true;
+  }
   return false;
 }
 
@@ -251,91 +343,15 @@ ConfigReading NotConfiguration(ConfigReading reading, const Configuration& start
 
 // ---- Writing -------------------------------------------------------------------------------
 
-// One string of the file: plain text, or a format with one "%d" or one "%s".
-struct TemplateLine {
-  const char* format;
-  int (*number)(const Configuration&);
-  const char* (*text)(const Configuration&);
-};
-
-template <auto Field>
-int NumberOf(const Configuration& settings) {
-  return settings.*Field;
-}
-
-template <uint16_t Configuration::*Field>
-const char* HotKeyNameOf(const Configuration& settings) {
-  return NameOfScanCode(settings.*Field);
-}
-
-template <std::string Configuration::*Field>
-const char* WordOf(const Configuration& settings) {
-  return (settings.*Field).c_str();
-}
-
-constexpr TemplateLine Text(const char* text) { return {text, nullptr, nullptr}; }
-constexpr TemplateLine Number(const char* format, int (*number)(const Configuration&)) {
-  return {format, number, nullptr};
-}
-constexpr TemplateLine Word(const char* format, const char* (*text)(const Configuration&)) {
-  return {format, nullptr, text};
-}
-
-const TemplateLine kTemplate[] = {
-    Text("// Kelb Configuration File\n"),
-    Text("//\n"),
-    Text("\n"),
-    Text("// Do you wish to skip the Macintosh power-on memory \n"),
-    Text("// test ?  This might be useful on slower computers  \n"),
-    Text("// or when the there's a large RAM size [see below]  \n"),
-    Text("// (Do memory test = 0, Skip memory test = 1).     \n\n"),
-    Number("SkipMemoryTest = %d\n\n", NumberOf<&C::SkipMemoryTest>),
-    Text("// Keyboard configuration: F-keys                         \n"),
-    Text("// (F1..F12 ; Please do not enter the same value more than\n"),
-    Text("// once).                                               \n\n"),
-    Word("InsertDisk1 = %s\n", HotKeyNameOf<&C::InsertDisk1>),
-    Word("InsertDisk2 = %s\n", HotKeyNameOf<&C::InsertDisk2>),
-    Word("InsertDisk3 = %s\n", HotKeyNameOf<&C::InsertDisk3>),
-    Word("InsertDisk4 = %s\n", HotKeyNameOf<&C::InsertDisk4>),
-    Word("Debugger = %s\n", HotKeyNameOf<&C::Debugger>),
-    Word("ShutDown = %s\n", HotKeyNameOf<&C::ShutDown>),
-    Word("InterruptKey = %s\n", HotKeyNameOf<&C::InterruptKey>),
-    Word("ResetKey = %s\n\n", HotKeyNameOf<&C::ResetKey>),
-    Text("// Keyboard configuration: Modifier keys               \n"),
-    Text("// (0: Left or Right Alt ; 1: Left Alt ; 2: Right Alt  \n"),
-    Text("//  3: Left or Right Ctrl; 4: Left Ctrl; 5: Right Ctrl)\n"),
-    Text("// Please do not enter the same value more than once.\n\n"),
-    Number("CommandKey = %d\n", NumberOf<&C::CommandKey>),
-    Number("OptionKey = %d\n\n", NumberOf<&C::OptionKey>),
-    Text("// How many frames should be displayed? Kelb by default\n"),
-    Text("// draws every frame (1) but on slower machines the\n"),
-    Text("// emulation speed can be adjusted by entering a higher\n"),
-    Text("// figure here. (Minimum value = 1, Maximum Value = 10).\n\n"),
-    Number("FrameRate = %d\n\n", NumberOf<&C::FrameRate>),
-    Text("// How much RAM do you want the emulated Mac Plus to\n"),
-    Text("// have? (1 = 1 Mb, 2 = 2Mb, 4 = 4Mb).\n\n"),
-    Number("RAMSize = %d\n\n", NumberOf<&C::RAMSize>),
-    Text("// Which disks are in the emulated disk drives? Where\n"),
-    Text("// are they located?\n\n"),
-    Word("DrivePath1 = %s\n", WordOf<&C::DrivePath1>),
-    Word("DrivePath2 = %s\n", WordOf<&C::DrivePath2>),
-    Word("DrivePath3 = %s\n", WordOf<&C::DrivePath3>),
-    Word("DrivePath4 = %s\n\n", WordOf<&C::DrivePath4>),
-    Text("// And where is the Kelb.ROM file? If you have more\n"),
-    Text("// than one you can put in the path for them all and\n"),
-    Text("// Kelb will allow you to switch between them!\n\n"),
-    Word("ROMPath1 = %s\n", WordOf<&C::ROMPath1>),
-    Word("ROMPath2 = %s\n", WordOf<&C::ROMPath2>),
-    Word("ROMPath3 = %s\n", WordOf<&C::ROMPath3>),
-    Number("CurrentROMPath = %d\n\n", NumberOf<&C::CurrentROMPath>),
-    Text("\n"),
-    Text("// End of File"),
-};
-
-bool WriteTemplateLine(std::FILE* file, const TemplateLine& line, const Configuration& settings) {
-  if (line.number) return std::fprintf(file, line.format, line.number(settings)) >= 0;
-  if (line.text) return std::fprintf(file, line.format, line.text(settings)) >= 0;
-  return std::fputs(line.format, file) >= 0;
+// The key's help text and its line. A hot key's unknown scan code is written as an empty value,
+// which reads back as "no setting" (only the reader stores scan codes, and only known ones).
+bool WriteKey(std::FILE* file, const ConfigKey& key, const Configuration& settings) {
+  if (std::fputs(key.help, file) < 0) return false;
+  if (key.type == KeyType::kPath) return std::fprintf(file, "%s = %s\n", key.name, PathIn(settings, key).c_str()) >= 0;
+  const int number = NumberIn(settings, key.field);
+  if (key.type == KeyType::kFunctionKey)
+    return std::fprintf(file, "%s = %s\n", key.name, NameOfScanCode(static_cast<uint16_t>(number))) >= 0;
+  return std::fprintf(file, "%s = %d\n", key.name, number) >= 0;
 }
 
 // ---- Files ---------------------------------------------------------------------------------
@@ -461,25 +477,21 @@ void PrintDefaultsUsed(const std::string& file_name, const std::string& what) {
 std::string HotKeyName(uint16_t scan_code) { return NameOfScanCode(scan_code); }
 
 void StoreConfigDefaults(Configuration& settings) {
-  settings.SkipMemoryTest = 0;
-  settings.InsertDisk1 = 0x3B;
-  settings.InsertDisk2 = 0x3C;
-  settings.InsertDisk3 = 0x3D;
-  settings.InsertDisk4 = 0x3E;
-  settings.Debugger = 0x43;
-  settings.ShutDown = 0x44;
-  settings.InterruptKey = 0x57;
-  settings.ResetKey = 0x58;
-  settings.CommandKey = 0;
-  settings.OptionKey = 3;
-  settings.FrameRate = 1;
-  settings.RAMSize = 1;
-  settings.DrivePath1.clear();
-  settings.DrivePath2.clear();
-  settings.DrivePath3.clear();
-  settings.DrivePath4.clear();
-  settings.ROMPath1 = "Kelb.ROM";
-  settings.CurrentROMPath = 1;
+  for (const ConfigKey& key : kConfigKeys) {
+    if (!key.default_value) continue;
+    if (key.type == KeyType::kPath) {
+      PathIn(settings, key) = key.default_value;
+    } else {
+      std::string note;
+      StoreValue(key, settings, key.default_value, note);
+    }
+  }
+}
+
+std::string_view ConfigKeyName(ConfigField field) {
+  for (const ConfigKey& key : kConfigKeys)
+    if (key.field == field) return key.name;
+  return "";
 }
 
 // The clash checks run once, on the settings after the whole file: the writer writes the keys
@@ -512,9 +524,10 @@ ConfigReading ReadConfigStream(std::FILE* file, const Configuration& start) {
 }
 
 bool WriteConfigStream(std::FILE* file, const Configuration& settings) {
-  for (const TemplateLine& line : kTemplate)
-    if (!WriteTemplateLine(file, line, settings)) return false;
-  return true;
+  if (std::fputs(kFileHead, file) < 0) return false;
+  for (const ConfigKey& key : kConfigKeys)
+    if (!WriteKey(file, key, settings)) return false;
+  return std::fputs(kFileTail, file) >= 0;
 }
 
 void ReadConfig(const std::string& file_name) {

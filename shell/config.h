@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/configuration.h"
@@ -15,6 +18,11 @@ extern std::string ConfigFileName;
 
 // A hot key's name as the configuration file writes it ("F9"), "" for a code that names none.
 std::string HotKeyName(uint16_t scan_code);
+
+// A field of the settings record, of any of its types.
+using ConfigField = std::variant<uint16_t Configuration::*, uint8_t Configuration::*, std::string Configuration::*>;
+// The key under which the file holds the field ("RAMSize").
+std::string_view ConfigKeyName(ConfigField field);
 
 // The longest line a configuration file may hold, line feed not counted: far above any real
 // setting, and a bound for a file that is no text at all.
@@ -53,7 +61,8 @@ struct ConfigReading {
   bool clash = false;              // two hot keys, or the two modifiers, on one key
 };
 
-// The defaults of every key but ROMPath2 and ROMPath3, stored into the settings.
+// The defaults of the keys that have one, stored into the settings; the second and third ROM
+// paths have none and keep what they hold.
 void StoreConfigDefaults(Configuration& settings);
 // Reads the stream line by line, starting from the given settings.
 ConfigReading ReadConfigStream(std::FILE* file, const Configuration& start);

@@ -22,7 +22,7 @@ std::string CurrentFolder() {
 
 // The loader tries the path that CurrentROMPath chooses and then Kelb.ROM in the current folder.
 std::string RomNotFoundLine(const std::string& path) {
-  const std::string setting = "ROMPath" + std::to_string(CurrentRomPathNumber());
+  const std::string setting(ConfigKeyName(CurrentRomPathField()));
   const std::string folder = CurrentFolder();
   std::string looked;
   if (path.empty()) looked = "Kelb.ROM in " + folder + " (" + setting + " is empty)";

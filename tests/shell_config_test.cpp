@@ -575,4 +575,24 @@ TEST(ShellConfigTest, DrivePathOfNamesTheFourDrives) {
   EXPECT_EQ(DrivePathOf(5), nullptr);
 }
 
+// A number outside 1 to 3 (the record before the file is read) chooses the first path.
+TEST(ShellConfigTest, CurrentRomPathFollowsCurrentROMPath) {
+  const struct {
+    uint8_t current;
+    const std::string* path;
+    const char* key;
+  } cases[] = {
+      {0, &Config.ROMPath1, "ROMPath1"}, {1, &Config.ROMPath1, "ROMPath1"}, {2, &Config.ROMPath2, "ROMPath2"},
+      {3, &Config.ROMPath3, "ROMPath3"}, {4, &Config.ROMPath1, "ROMPath1"}, {255, &Config.ROMPath1, "ROMPath1"},
+  };
+  const uint8_t saved = Config.CurrentROMPath;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.current));
+    Config.CurrentROMPath = c.current;
+    EXPECT_EQ(&CurrentRomPath(), c.path);
+    EXPECT_EQ(ConfigKeyName(CurrentRomPathField()), c.key);
+  }
+  Config.CurrentROMPath = saved;
+}
+
 }  // namespace
