@@ -20,6 +20,9 @@ uint32_t CurrentControlEntry;
 uint32_t DriverStubs[5];
 uint32_t DriverVariables;
 
+// Every drive has its path setting, which Open inserts.
+static_assert(kDriveCount == kDrivePathCount);
+
 namespace {
 
 constexpr uint32_t kAddressMask = 0x00FFFFFF;
