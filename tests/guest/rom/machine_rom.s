@@ -316,47 +316,7 @@ level1_handler:
 8:      movem.l (sp)+,d0-d1
         rte
 
-| The clock chip's serial lines: a command byte (d0) shifted in, most significant bit first, one
-| bit per rise of the data clock while the chip is enabled.
-rtc_send:
-        moveq   #7,d2
-1:      moveq   #0,d3
-        btst    d2,d0
-        beq.s   2f
-        moveq   #1,d3
-2:      or.b    #RTC_ON,d3
-        move.b  d3,vORB(a5)             | clock low, data bit
-        or.b    #0x02,d3
-        move.b  d3,vORB(a5)             | clock high: the bit goes in
-        dbf     d2,1b
-        rts
-
-| A read command (d0): the byte comes back in d0, read with port B bit 0 as an input.
-rtc_read:
-        move.b  #RTC_ON,vORB(a5)
-        bsr     rtc_send
-        move.b  #0x86,vDDRB(a5)
-        moveq   #0,d1
-        moveq   #7,d2
-1:      move.b  #RTC_ON,vORB(a5)
-        move.b  #RTC_ON+0x02,vORB(a5)
-        move.b  vORB(a5),d3
-        lsr.b   #1,d3
-        addx.b  d1,d1
-        dbf     d2,1b
-        move.b  #0x87,vDDRB(a5)
-        move.b  #RTC_OFF,vORB(a5)
-        move.b  d1,d0
-        rts
-
-| A write command (d0) and its data byte (d1).
-rtc_write:
-        move.b  #RTC_ON,vORB(a5)
-        bsr     rtc_send
-        move.b  d1,d0
-        bsr     rtc_send
-        move.b  #RTC_OFF,vORB(a5)
-        rts
+        .include "rtc_serial.inc"
 
 | The first seconds copy, least significant byte first (registers 0 to 3), into d0.
 read_seconds:

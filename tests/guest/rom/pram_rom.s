@@ -3,8 +3,9 @@
 | and ends on an ILLEGAL, which takes the program's fatal end. Each run therefore leaves byte
 | 13h one higher in the parameter-RAM file than the run before found it.
 
-        .set    VIA_ORB, 0xEFE1FE       | register 0: port B
-        .set    VIA_DDRB, 0xEFE5FE      | register 2
+        .set    VIA, 0xEFE1FE           | register n at VIA + 0x200 n
+        .set    vORB, 0x0000            | port B
+        .set    vDDRB, 0x0400
         .set    VIA_ORA, 0xEFFFFE       | register 15: port A without handshake
         | The clock's lines on port B: data (bit 0), data clock (bit 1), enable (bit 2, 0 on).
         .set    RTC_OFF, 0x84           | sound line (bit 7) and the chip disabled
@@ -22,8 +23,8 @@ start:
         move.w  #0x2700,sr
         move.b  #0x40,VIA_ORA           | overlay off (bit 4): RAM at 0 for the stack
         lea     0x8000,sp
-        lea     VIA_ORB,a5
-        move.b  #RTC_OFF,(a5)
+        lea     VIA,a5
+        move.b  #RTC_OFF,vORB(a5)
         move.b  #0xCD,d0                | read parameter-RAM byte 13h
         bsr     rtc_read
         move.b  d0,d1
@@ -35,43 +36,4 @@ start:
         bsr     rtc_write
         illegal
 
-| A command byte (d0) shifted in, most significant bit first, one bit per rise of the clock.
-rtc_send:
-        moveq   #7,d2
-1:      moveq   #0,d3
-        btst    d2,d0
-        beq.s   2f
-        moveq   #1,d3
-2:      or.b    #RTC_ON,d3
-        move.b  d3,(a5)                 | clock low, data bit
-        or.b    #0x02,d3
-        move.b  d3,(a5)                 | clock high: the bit goes in
-        dbf     d2,1b
-        rts
-
-| A read command (d0): the byte comes back in d0, read with port B bit 0 as an input.
-rtc_read:
-        move.b  #RTC_ON,(a5)
-        bsr     rtc_send
-        move.b  #0x86,VIA_DDRB
-        moveq   #0,d1
-        moveq   #7,d2
-1:      move.b  #RTC_ON,(a5)
-        move.b  #RTC_ON+0x02,(a5)
-        move.b  (a5),d3
-        lsr.b   #1,d3
-        addx.b  d1,d1
-        dbf     d2,1b
-        move.b  #0x87,VIA_DDRB
-        move.b  #RTC_OFF,(a5)
-        move.b  d1,d0
-        rts
-
-| A write command (d0) and its data byte (d1).
-rtc_write:
-        move.b  #RTC_ON,(a5)
-        bsr     rtc_send
-        move.b  d1,d0
-        bsr     rtc_send
-        move.b  #RTC_OFF,(a5)
-        rts
+        .include "rtc_serial.inc"
