@@ -45,21 +45,25 @@ u128 MultiplyFixed(u128 a, u128 b) {
   return high << (128 - kFractionBits) | static_cast<uint64_t>(middle) >> (kFractionBits - 64);
 }
 
-// fraction x ln 2 in the fixed point, truncated, for 0 < fraction < 1.
-u128 FractionTimesLn2(double fraction) {
+// f x ln 2, or (1 - f) x ln 2 for the complement, in the fixed point, for 0 < f < 1. Taken at
+// the 128 fraction bits that ln 2 is known to, where ln 2 - f ln 2 is exact but for the two
+// truncations, and truncated to the fixed point once: below 1.5 units of its last place.
+u128 FractionTimesLn2(double f, bool complement) {
   int exponent = 0;
-  const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(std::frexp(fraction, &exponent), 53));
-  // fraction x ln 2 = mantissa x kLn2 x 2^(exponent - 53 - 128), a product of 181 bits.
+  const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(std::frexp(f, &exponent), 53));
+  // f x ln 2 = mantissa x kLn2 x 2^(exponent - 53 - 128), a product of 181 bits, taken in units
+  // of 2^-128.
   const u128 low = u128{mantissa} * static_cast<uint64_t>(kLn2);
   const u128 high = u128{mantissa} * static_cast<uint64_t>(kLn2 >> 64);
-  const int shift = 53 + 128 - kFractionBits - exponent;  // at least 55
-  if (shift <= 64) return (high << (64 - shift)) + (low >> shift);
-  const int high_shift = shift - 64;
-  return high_shift < 128 ? (high + (low >> 64)) >> high_shift : 0;
+  const int shift = 53 - exponent;  // at least 53
+  u128 product = 0;
+  if (shift <= 64) product = (high << (64 - shift)) + (low >> shift);
+  else if (shift - 64 < 128) product = (high + (low >> 64)) >> (shift - 64);
+  return (complement ? kLn2 - product : product) >> (128 - kFractionBits);
 }
 
-// e^y for 0 <= y < ln 2 by Horner's rule, within 13 units of the fixed point's last place: each
-// step adds at most two units of truncation and the error of y (below 1.25 units) times a
+// e^y for 0 <= y < ln 2 by Horner's rule, within 14 units of the fixed point's last place: each
+// step adds at most two units of truncation and the error of y (below 1.5 units) times a
 // partial sum below 1.45, and passes on what came before times y < 0.7.
 u128 Exponential(u128 y) {
   u128 sum = kInverseFactorials[kTerms - 1];
@@ -88,17 +92,18 @@ double RoundToDouble(u128 n, int scale) {
   return std::ldexp(static_cast<double>(result), scale + dropped);
 }
 
-// d x 2^(fraction + exponent) for a finite non-zero d and 0 < fraction < 1. The product of d's
-// mantissa and 2^fraction is within 14 units of its last place, some 2^-121 of its value, so it
-// rounds as the exact value does unless that lies closer than this to halfway between two
-// doubles (the exact value, an irrational number, never lies there).
-double ScaleByFraction(double d, double fraction, int exponent) {
+// d x 2^(exponent + f), or d x 2^(exponent + 1 - f) for the complement, for a finite non-zero d
+// and 0 < f < 1. The product of d's mantissa and the power of two is within 15 units of its last
+// place, some 2^-121 of its value, so it rounds as the exact value does unless that lies closer
+// than this to halfway between two doubles (the exact value, an irrational number, never lies
+// there).
+double ScaleByFraction(double d, double f, bool complement, int exponent) {
   int d_exponent = 0;
   const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(std::frexp(std::fabs(d), &d_exponent), 64));
-  const u128 power = Exponential(FractionTimesLn2(fraction));  // 2^fraction, 1 to 2
+  const u128 power = Exponential(FractionTimesLn2(f, complement));  // 1 to 2
   const u128 product = u128{mantissa} * static_cast<uint64_t>(power >> 64) +
                        ((u128{mantissa} * static_cast<uint64_t>(power)) >> 64);
-  // |d| = mantissa x 2^(d_exponent - 64) and 2^fraction = power x 2^-126: the value is product
+  // |d| = mantissa x 2^(d_exponent - 64) and the power is power x 2^-126: the value is product
   // x 2^(d_exponent - 126 + exponent).
   const double magnitude = RoundToDouble(product, d_exponent - kFractionBits + exponent);
   return d < 0 ? -magnitude : magnitude;
@@ -106,12 +111,18 @@ double ScaleByFraction(double d, double fraction, int exponent) {
 
 }  // namespace
 
+// s = whole + fraction with 0 <= fraction < 1. The fraction of |s| is exact as a double (it
+// holds no bit that |s| lacks); for a negative s the fraction is 1 minus it, which a double
+// cannot always hold (1 - 0.3 needs one bit more than 0.3 has), so the complement is taken
+// in the fixed point instead.
 double fpu_scale(double d, double s) {
   if (std::isnan(s) || std::isinf(s)) return d * std::exp2(s);
-  const double whole = std::floor(s);
-  const double fraction = s - whole;  // exact
-  const double limit = 100000;        // beyond every double's exponent range
+  const double magnitude_whole = std::floor(std::fabs(s));
+  const double magnitude_fraction = std::fabs(s) - magnitude_whole;  // exact
+  const bool complement = s < 0 && magnitude_fraction != 0;
+  const double whole = s < 0 ? -magnitude_whole - (complement ? 1 : 0) : magnitude_whole;
+  const double limit = 100000;  // beyond every double's exponent range
   const int exponent = static_cast<int>(whole < -limit ? -limit : whole > limit ? limit : whole);
-  if (fraction == 0 || d == 0 || !std::isfinite(d)) return std::ldexp(d, exponent);
-  return ScaleByFraction(d, fraction, exponent);
+  if (magnitude_fraction == 0 || d == 0 || !std::isfinite(d)) return std::ldexp(d, exponent);
+  return ScaleByFraction(d, magnitude_fraction, complement, exponent);
 }

@@ -2,7 +2,9 @@
 // through denormals, to zero and to infinity, checked against references of higher precision.
 // For a scale whose fraction is 1/2 the reference is exact: |d| x 2^s is |d| x sqrt(2) x 2^floor(s),
 // and its square is compared with the squares of the halfway points between doubles in integers.
-// For other fractions it is a long double product, used only where its 64 bits decide.
+// For other fractions it is the long double product of d and 2^s, with 2^s taken by the host's
+// exp2 of s itself (no split into a whole and a fractional part), used only where its 64 bits
+// decide.
 #include <gtest/gtest.h>
 
 #if KELB_FPU_68881
@@ -77,17 +79,18 @@ bool IsRoundedRootTwoScale(double d, double s, double r) {
   return r == 0 || CompareRootTwoScale(d, whole, (magnitude + std::nextafter(std::fabs(r), 0.0)) / 2) > 0;
 }
 
-// d x 2^s as a long double product rounded to a double once its exponent is final; false when the
-// product lies too near a halfway point between two doubles for its 64 bits to decide.
+// d x 2^s as a long double product, rounded to a double once (the long double's range holds every
+// exponent here, so the product is never itself denormal); false when it lies too near a halfway
+// point between two doubles for its 64 bits to decide.
 bool LongDoubleScale(double d, double s, double& out) {
-  const double whole = std::floor(s);
-  const long double product = std::ldexp(static_cast<long double>(d) * std::exp2(static_cast<long double>(s - whole)),
-                                         static_cast<int>(whole));
+  const long double product = static_cast<long double>(d) * std::exp2(static_cast<long double>(s));
   out = static_cast<double>(product);
   return static_cast<double>(product * (1 - 0x1p-60L)) == static_cast<double>(product * (1 + 0x1p-60L));
 }
 
-bool HasHalfFraction(double s) { return s - std::floor(s) == 0.5; }
+// By the fraction of |s|, which is exact: s - floor(s) is not (for s just above -1/2 it rounds
+// to 1/2).
+bool HasHalfFraction(double s) { return std::fabs(s) - std::floor(std::fabs(s)) == 0.5; }
 
 // FSCALE FP1,FP2 with d in FP2 and s in FP1.
 double ScaleByInstruction(CpuBench& bench, double d, double s) {
@@ -131,7 +134,27 @@ const ScaleCase kScaleCases[] = {
     {"a negative value by a negative scale", -7.25, -2.7},
     {"by a tiny fraction", 1.0, 0x1p-60},
     {"by a tiny negative fraction", 1.0, -0x1p-60},
+    // Scales just below zero, where 1 + s needs one bit more than a double holds (2^-0.3 itself
+    // lies too near a halfway point for the long double: it is among the known powers below).
+    {"near the largest number by -0.43", 0x1.55bc31858ee3dp+1021, std::bit_cast<double>(uint64_t{0xBFDB85C0A922BEC9})},
+    {"by a negative fraction with every bit set", 1.5, -0x1.fffffffffffffp-2},
+    {"a denormal by a scale just below zero", 0x0.8000000000001p-1022, -0x1.0000000000001p-3},
 };
+
+// Correctly rounded values worked out apart from the host's library and from the code.
+TEST(FpuScaleTest, KnownPowersOfTwo) {
+  CpuBench bench;
+  const struct {
+    double d, s;
+    uint64_t bits;
+  } cases[] = {
+      {1.0, -0.3, 0x3FE9FDF8BCCE533E},  // 2^-0.3
+      {1.0, 0.5, 0x3FF6A09E667F3BCD},   // sqrt(2)
+      {1.0, -0.5, 0x3FE6A09E667F3BCD},  // 1/sqrt(2)
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Bits(ScaleByInstruction(bench, c.d, c.s)), c.bits) << c.d << " by " << c.s;
+}
 
 TEST(FpuScaleTest, FractionalScalesRoundOnce) {
   CpuBench bench;
@@ -193,6 +216,30 @@ TEST(FpuScaleTest, RandomFractionsNearTheEndsOfTheRangeMatchTheLongDouble) {
     ASSERT_EQ(Bits(r), Bits(expected)) << std::hexfloat << d << " by " << s << ": " << r << " " << expected;
   }
   EXPECT_GT(decided, 19000) << "the reference decides nearly every case";
+}
+
+// Scales between -1 and 1, where the split of s into its whole and its fractional part is
+// hardest: every size of |s| from just below 1 down to 2^-80, on both sides of zero, for
+// mantissas of every kind and results in the middle of the range and at its ends.
+TEST(FpuScaleTest, RandomScalesBetweenMinusOneAndOneMatchTheLongDouble) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no wider reference on this host";
+  std::mt19937_64 random(27);
+  int tried = 0, decided = 0;
+  for (int i = 0; i < 40000; ++i) {
+    const uint64_t biased_exponent = i % 8 == 0 ? 0 : i % 8 == 1 ? 2046 : 1 + random() % 2046;
+    const double d = std::bit_cast<double>((random() & 0x800FFFFFFFFFFFFF) | biased_exponent << 52);
+    if (d == 0) continue;
+    const int size = 1 + static_cast<int>(random() % 80);  // |s| from 2^-size to 2^(1-size)
+    const double magnitude = std::ldexp(static_cast<double>(random() >> 11 | uint64_t{1} << 52), -52 - size);
+    const double s = i % 2 ? -magnitude : magnitude;
+    ++tried;
+    double expected = 0;
+    if (!LongDoubleScale(d, s, expected)) continue;
+    ++decided;
+    const double r = fpu_scale(d, s);
+    ASSERT_EQ(Bits(r), Bits(expected)) << std::hexfloat << d << " by " << s << ": " << r << " " << expected;
+  }
+  EXPECT_GT(decided, tried * 95 / 100) << "the reference decides nearly every case";
 }
 
 // Integral scales stay exact, ties included: ldexp rounds once.
