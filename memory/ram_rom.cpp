@@ -141,8 +141,8 @@ int RomLoad(const std::string& path) {
   if (fd < 0) return 1;
   std::fputs("Kelb: Loading Kelb.ROM...\n", stderr);
   // Read aside first: the processor may be fetching from the image, so only a complete image
-  // replaces it. One byte more than the image shows a file that is too long.
-  static uint8_t incoming[kRomSize + 1];
+  // replaces it. A longer file (a ROM dumped or padded to a larger size) gives its first 128 KB.
+  static uint8_t incoming[kRomSize];
   int error = 0;
   const size_t got = ReadFully(fd, incoming, sizeof incoming, error);
   close(fd);

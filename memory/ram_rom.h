@@ -20,7 +20,8 @@ extern RamAllocatorFn RamAllocator;
 int RamInit(uint8_t megabytes);
 void RamReset();
 uint8_t* RamHostAddress(uint32_t offset);
-// Loads the image from the path, or from "Kelb.ROM" when the path cannot be opened.
+// Loads the image from the path, or from "Kelb.ROM" when the path cannot be opened: the file's
+// first 128 KB, so a file shorter than that is refused and a longer one gives its beginning.
 int RomLoad(const std::string& path);
 // The line that follows the not-found message: where the loader looked and what it needs. Set
 // at start-up by the shell, which knows the settings' file and the folder; none when null.

@@ -210,10 +210,12 @@ const std::vector<RomCase>& RomCases() {
        std::string(kLoading) + kUnsupported, 1, "a.rom"},
       {"one byte short", 1, "a.rom", "", "", {{"a.rom", kRomSize - 1, kV3Sum}}, std::string(kLoading) + kNot128, 1, ""},
       {"empty file", 1, "a.rom", "", "", {{"a.rom", 0, 0}}, std::string(kLoading) + kNot128, 1, ""},
-      // Only an image of exactly 128 KB is one: the rest of a longer file would be lost unseen.
-      {"one byte long", 1, "a.rom", "", "", {{"a.rom", kRomSize + 1, kV3Sum}}, std::string(kLoading) + kNot128, 1, ""},
-      {"twice the size", 1, "a.rom", "", "", {{"a.rom", 2 * kRomSize, kV3Sum}}, std::string(kLoading) + kNot128, 1,
-       ""},
+      // A longer file gives its first 128 KB: a ROM dumped or padded to a larger size.
+      {"one byte long", 1, "a.rom", "", "", {{"a.rom", kRomSize + 1, kV3Sum}}, std::string(kLoading) + kV3, 0, "a.rom"},
+      {"twice the size", 1, "a.rom", "", "", {{"a.rom", 2 * kRomSize, kV3Sum}}, std::string(kLoading) + kV3, 0,
+       "a.rom"},
+      {"twice the size, unknown", 1, "a.rom", "", "", {{"a.rom", 2 * kRomSize, 0x4D1EEEE0}},
+       std::string(kLoading) + kUnsupported, 1, "a.rom"},
       // A name that is there but no regular file is named, and the fallback is tried.
       {"path is a folder", 1, "sub", "", "", {{"Kelb.ROM", kRomSize, kV1Sum}},
        "Kelb: sub cannot be read as a ROM image (a directory).\n" + std::string(kLoading) + kV1, 0, "Kelb.ROM"},

@@ -257,7 +257,7 @@ std::vector<UserFileCase> UserFileCases() {
        "Kelb: Kelb.cfg line 2 ignored: a blank is needed between RAMSize and \"=\".\n" +
            started + QuitMessage("Kelb.cfg"),
        Golden()},
-      {"RomOneByteTooLong", {}, [](const TempDir& d) { d.Write("Kelb.ROM", RomImage({kBranchToSelf}) + "x"); },
+      {"RomOneByteShort", {}, [](const TempDir& d) { d.Write("Kelb.ROM", RomImage({kBranchToSelf}).substr(1)); },
        std::string(kEngaged) + "Kelb: Loading Kelb.ROM...\nKelb: Sorry, the Kelb.ROM is not 128 KB.\n" +
            "Kelb: Sorry, errors encountered - cannot continue.\n" + QuitMessage("Kelb.cfg"),
        Golden()},
@@ -405,6 +405,18 @@ TEST_P(ShellRunningTest, EndsWhileTheGuestRuns) {
   // The ending messages come once.
   EXPECT_EQ(result.err.find(c.err_tail), result.err.size() - c.err_tail.size());
   EXPECT_EQ(dir.Read("Kelb.cfg"), Golden());
+}
+
+// A ROM file longer than 128 KB (dumped or padded to 256 KB) starts from its first 128 KB: the
+// illegal instruction at the reset address there ends the run, whatever the rest holds.
+TEST(ShellProgramTest, ARomFileOfTwiceTheSizeRunsItsFirstHalf) {
+  TempDir dir;
+  dir.Write("Kelb.ROM", RomImage({kIllegal}) + std::string(0x20000, '\x4E'));
+  const ProcessResult result = RunProcess(KELB_PROGRAM, {}, dir.path());
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_TRUE(result.err.starts_with(std::string(kEngaged) + kRomLoaded)) << result.err;
+  EXPECT_NE(result.err.find("Kelb: Illegal instruction: 4afc at 00400008\n"), std::string::npos) << result.err;
+  EXPECT_EQ(result.status, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ShellRunningTest, testing::ValuesIn(RunningCases()),

@@ -1,6 +1,6 @@
-// The ROM loader on any file: only a file of exactly 128 KB replaces the image, byte for byte,
-// and the result says whether its first long word names a known ROM; any other file leaves the
-// image as it was and is refused.
+// The ROM loader on any file: a file of at least 128 KB replaces the image with its first 128 KB,
+// byte for byte, and the result says whether its first long word names a known ROM; a shorter
+// file leaves the image as it was and is refused.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int result = LoadQuietly("/proc/self/fd/" + std::to_string(fd));
   close(fd);
 
-  if (size == kRomSize) {
+  if (size >= kRomSize) {
     FUZZ_CHECK(std::memcmp(RomImage, data, kRomSize) == 0);
     FUZZ_CHECK(result == (KnownRom(LoadBig32(data)) ? 0 : 1));
   } else {
