@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each for a bounded time on its saved
 # corpus (tests/fuzz/corpus/<target>); a crash, a failed check, a leak or a hang fails the run.
-# KELB_FUZZ_SECONDS sets the time for each target (default 30, at most 60).
+# KELB_FUZZ_SECONDS sets the time for each target (a whole number from 1 to 60, default 30).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$here/scripts/setup.sh"
+seconds="$(kelb_fuzz_seconds)" || exit 2
 kelb_install_packages $kelb_packages $kelb_fuzz_packages
 jobs="$(kelb_jobs)"
-seconds="${KELB_FUZZ_SECONDS:-30}"
-[ "$seconds" -gt 60 ] && seconds=60
 
 build="$here/build-fuzz"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELB_FUZZ=ON \
@@ -23,7 +22,7 @@ for target in "${targets[@]}"; do
   trap 'rm -rf "$scratch"' EXIT
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$build/$target-")
-  # The loader's inputs must reach past 128 KB to try the image itself and one byte more.
+  # The loader's inputs must reach past 128 KB to try the image itself and a longer file.
   [ "$target" = rom ] && options+=(-max_len=131080)
   # libFuzzer's progress goes to a log of the target's own; the whole log is shown only when
   # the target failed.

@@ -27,3 +27,16 @@ kelb_install_packages() {
 }
 
 kelb_jobs() { nproc 2>/dev/null || echo 4; }
+
+# The fuzz run's time for each target, from KELB_FUZZ_SECONDS (30 when unset or empty): a whole
+# number of seconds from 1 to 60. Anything else is said on the error stream and gives status 2,
+# since libFuzzer would take 0, a negative number or text as no limit at all.
+kelb_fuzz_seconds() {
+  local value="${KELB_FUZZ_SECONDS:-30}"
+  local digits="${value#"${value%%[!0]*}"}"  # without leading zeros, so that 08 is eight
+  if [[ ! "$value" =~ ^[0-9]+$ ]] || [ "${#digits}" -gt 2 ] || [ "${digits:-0}" -lt 1 ] || [ "$digits" -gt 60 ]; then
+    echo "KELB_FUZZ_SECONDS must be a whole number of seconds from 1 to 60, not \"$value\"." >&2
+    return 2
+  fi
+  echo "$digits"
+}

@@ -4,6 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$here/scripts/setup.sh"
+kelb_fuzz_seconds >/dev/null || exit 2  # the fuzz run's setting, checked before anything is built
 kelb_install_packages $kelb_packages
 jobs="$(kelb_jobs)"
 
