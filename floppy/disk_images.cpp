@@ -12,9 +12,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/message_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ErrorText(int error) { return std::strerror(error); }
 
 struct DriveSlot {
   std::FILE* file = nullptr;
@@ -32,13 +36,13 @@ std::array<std::atomic<bool>, kDriveCount> g_loaded;
 
 DriveSlot& Slot(int drive) { return g_slots[static_cast<size_t>(drive - 1)]; }
 
-void Refuse(const std::string& path, const char* why) {
-  std::fprintf(stderr, "Kelb: The disk image %s %s.\n", path.c_str(), why);
+// Every message about an image names it as the user gave it, quoted: a path may hold any byte,
+// and the terminal must obey none of them.
+void SayOfImage(const std::string& path, const std::string& what) {
+  std::fprintf(stderr, "Kelb: The disk image %s %s.\n", QuotedPath(path).c_str(), what.c_str());
 }
 
-void RefuseOpen(const std::string& path, int error) {
-  std::fprintf(stderr, "Kelb: The disk image %s could not be opened: %s.\n", path.c_str(), std::strerror(error));
-}
+void RefuseOpen(const std::string& path, int error) { SayOfImage(path, "could not be opened: " + ErrorText(error)); }
 
 bool AnyOf(fs::perms perms, fs::perms bits) { return (perms & bits) != fs::perms::none; }
 
@@ -62,11 +66,11 @@ bool AcceptableImageFile(const std::string& path, const fs::file_status& status,
     return false;
   }
   if (fs::is_directory(status)) {
-    Refuse(path, "is a directory, not a file");
+    SayOfImage(path, "is a directory, not a file");
     return false;
   }
   if (!fs::is_regular_file(status)) {
-    Refuse(path, "is not a regular file");
+    SayOfImage(path, "is not a regular file");
     return false;
   }
   std::error_code size_ec;
@@ -76,8 +80,8 @@ bool AcceptableImageFile(const std::string& path, const fs::file_status& status,
     return false;
   }
   if (size != kDiskImageBytes) {
-    std::fprintf(stderr, "Kelb: The disk image %s is not an 800 KB disk: it holds %ju bytes, not %u.\n", path.c_str(),
-                 size, static_cast<unsigned>(kDiskImageBytes));
+    SayOfImage(path, "is not an 800 KB disk: it holds " + std::to_string(size) + " bytes, not " +
+                         std::to_string(kDiskImageBytes));
     return false;
   }
   // A file that grants no one reading is refused even where the host would let us read it.
@@ -117,11 +121,10 @@ void SayFailure(int drive, Transfer kind, const std::string& why) {
   bool& said = kind == Transfer::kRead ? slot.read_failure_said : slot.write_failure_said;
   if (said) return;
   said = true;
-  std::fprintf(stderr, "Kelb: The disk image %s could not be %s: %s.\n", slot.path.c_str(),
-               kind == Transfer::kRead ? "read" : "written", why.c_str());
+  SayOfImage(slot.path, std::string("could not be ") + (kind == Transfer::kRead ? "read: " : "written: ") + why);
 }
 
-std::string HostReason(int error) { return error ? std::strerror(error) : "the host moved fewer bytes than asked"; }
+std::string HostReason(int error) { return error ? ErrorText(error) : "the host moved fewer bytes than asked"; }
 
 // A read that met the end of the file: the image has become shorter since it was inserted.
 std::string ShortFileReason(std::FILE* file) {
@@ -137,7 +140,8 @@ int IsValidDrive(int drive) { return drive >= 1 && drive <= kDriveCount ? 1 : 0;
 bool OpenDiskImage(int drive, const std::string& path) {
   if (!IsValidDrive(drive)) return false;
   if (Slot(drive).file) {
-    std::fprintf(stderr, "Kelb: There already is a disk in drive %d: %s is not inserted.\n", drive, path.c_str());
+    std::fprintf(stderr, "Kelb: There already is a disk in drive %d: %s is not inserted.\n", drive,
+                 QuotedPath(path).c_str());
     return false;
   }
   std::error_code ec;
@@ -149,13 +153,12 @@ bool OpenDiskImage(int drive, const std::string& path) {
   // Two streams on one file would each write over what the other drive's guest volume holds.
   if (const int other = DriveHolding(file)) {
     std::fclose(file);
-    std::fprintf(stderr, "Kelb: The disk image %s is already in drive %d.\n", path.c_str(), other);
+    SayOfImage(path, "is already in drive " + std::to_string(other));
     return false;
   }
   std::setvbuf(file, nullptr, _IONBF, 0);
   if (write_protected)
-    std::fprintf(stderr, "Kelb: The disk image %s is read-only: drive %d holds it write-protected.\n", path.c_str(),
-                 drive);
+    SayOfImage(path, "is read-only: drive " + std::to_string(drive) + " holds it write-protected");
   Slot(drive) = {file, write_protected, path, false, false};
   g_loaded[static_cast<size_t>(drive - 1)] = true;
   return true;
@@ -166,7 +169,7 @@ void CloseDiskImage(int drive) {
   DriveSlot& slot = Slot(drive);
   g_loaded[static_cast<size_t>(drive - 1)] = false;
   if (slot.file && std::fclose(slot.file) != 0)
-    std::fprintf(stderr, "Kelb: The disk image %s could not be closed: %s.\n", slot.path.c_str(), std::strerror(errno));
+    SayOfImage(slot.path, "could not be closed: " + ErrorText(errno));
   slot = {};
 }
 

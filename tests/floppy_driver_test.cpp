@@ -65,10 +65,10 @@ TEST_F(FloppyDriverTest, TheWholeFixturePasses) {
   EXPECT_TRUE(machine_.dir().Read("one.img") == ImageAfterFixtureWrites());
   EXPECT_TRUE(machine_.dir().Read("two.img") == FakeHfsImage());
   EXPECT_TRUE(machine_.dir().Read("three.img") == StampedImage());
-  const std::string missing = "Kelb: The disk image " + Config.DrivePath4 +
-                              " could not be opened: No such file or directory.\n";
-  const std::string locked = "Kelb: The disk image " + Config.DrivePath3 +
-                             " is read-only: drive 3 holds it write-protected.\n";
+  const std::string missing = "Kelb: The disk image \"" + Config.DrivePath4 +
+                              "\" could not be opened: No such file or directory.\n";
+  const std::string locked = "Kelb: The disk image \"" + Config.DrivePath3 +
+                             "\" is read-only: drive 3 holds it write-protected.\n";
   // Once at the first Open and once at the Open after the RESET.
   EXPECT_EQ(Count(err, missing), 2u) << err;
   EXPECT_EQ(Count(err, locked), 2u) << err;
@@ -259,7 +259,7 @@ void Prime(FloppyMachine& m, uint32_t trap, uint32_t drive, uint32_t buffer, uin
 int16_t Result() { return static_cast<int16_t>(m68k_dreg(0)); }
 
 std::string ReadFailure(const std::string& path, const std::string& why) {
-  return "Kelb: The disk image " + path + " could not be read: " + why + ".\n";
+  return "Kelb: The disk image \"" + path + "\" could not be read: " + why + ".\n";
 }
 
 // An image that has become shorter than the request reaches: the bytes there are moved and the
@@ -354,7 +354,7 @@ TEST_F(FloppyDriverDeathTest, AWriteTheHostRefusesIsSaidOnceAndApartFromReads) {
   Config.DrivePath1 = machine_.dir().File("one.img");
   machine_.PrepareGuest();
   machine_.LookUpAndOpen();
-  const std::string said = "Kelb: The disk image " + Config.DrivePath1 + " could not be written: File too large.\n" +
+  const std::string said = "Kelb: The disk image \"" + Config.DrivePath1 + "\" could not be written: File too large.\n" +
                            ReadFailure(Config.DrivePath1, "it holds only 1000 bytes now");
   EXPECT_EXIT(WritesPastTheFileSizeLimit(machine_), testing::ExitedWithCode(0), "^" + Literally(said) + "$");
   EXPECT_TRUE(machine_.dir().Read("one.img") == StampedImage().substr(0, 1000));
@@ -457,9 +457,9 @@ TEST_F(FloppyDriverTest, AnOccupiedDriveKeepsItsImageAndAnImageGoesInOneDriveOnl
   DiskInsert(1, machine_.dir().File("two.img").c_str());
   DiskInsert(2, (machine_.dir().path() + "/./one.img").c_str());
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "Kelb: There already is a disk in drive 1: " + machine_.dir().File("two.img") +
-                     " is not inserted.\nKelb: The disk image " + machine_.dir().path() +
-                     "/./one.img is already in drive 1.\n");
+  EXPECT_EQ(err, "Kelb: There already is a disk in drive 1: \"" + machine_.dir().File("two.img") +
+                     "\" is not inserted.\nKelb: The disk image \"" + machine_.dir().path() +
+                     "/./one.img\" is already in drive 1.\n");
   EXPECT_EQ(DiskImagePath(1), machine_.dir().File("one.img"));
   EXPECT_EQ(DriveHasImage(2), 0);
   Read1(machine_, 512, 1, 5 * 512);
@@ -472,8 +472,8 @@ TEST_F(FloppyDriverTest, InsertingBeforeTheGuestOpensTheDriverIsRefusedWithAMess
   testing::internal::CaptureStderr();
   DiskInsert(1, machine_.dir().File("one.img").c_str());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Kelb: The emulated Mac has not opened its floppy driver yet: " + machine_.dir().File("one.img") +
-                " is not inserted.\n");
+            "Kelb: The emulated Mac has not opened its floppy driver yet: \"" + machine_.dir().File("one.img") +
+                "\" is not inserted.\n");
   EXPECT_EQ(DriveHasImage(1), 0);
 }
 

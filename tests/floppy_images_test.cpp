@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "floppy/disk_driver.h"
 #include "floppy/disk_images.h"
 #include "floppy_fixture.h"
 #include "process_runner.h"
@@ -22,7 +24,7 @@ struct InsertCase {
   fs::perms perms;
   enum Kind { kFile, kFolder, kMissing } kind;
   bool ordinary_user;    // the insertion runs with an ordinary user's rights
-  std::string message;   // after "Kelb: The disk image <path> "
+  std::string message;   // after "Kelb: The disk image "<path>" "
   bool inserted;
   bool write_protected;
 };
@@ -30,6 +32,10 @@ struct InsertCase {
 const fs::perms kReadWrite = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                              fs::perms::others_read;
 const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+void WriteFile(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
 
 std::vector<InsertCase> InsertCases() {
   const std::string disk(kDiskImageBytes, '\x6B');
@@ -81,7 +87,7 @@ TEST(FloppyImagesTest, InsertionAcceptsOnlyAnOpenable800KBFileAndChangesNothing)
       inserted = OpenDiskImage(1, path);
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, c.message.empty() ? "" : "Kelb: The disk image " + path + " " + c.message);
+    EXPECT_EQ(err, c.message.empty() ? "" : "Kelb: The disk image \"" + path + "\" " + c.message);
     EXPECT_EQ(inserted, c.inserted);
     EXPECT_EQ(DiskImageLoaded(1), c.inserted);
     EXPECT_EQ(DiskImageWriteProtected(1), c.write_protected);
@@ -141,11 +147,104 @@ TEST(FloppyImagesTest, AFileInOneDriveIsRefusedForAnotherByAnyPath) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(OpenDiskImage(2, dir.File("b.img")), !c.refused);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              c.refused ? "Kelb: The disk image " + dir.File("b.img") + " is already in drive 1.\n" : "");
+              c.refused ? "Kelb: The disk image \"" + dir.File("b.img") + "\" is already in drive 1.\n" : "");
     EXPECT_EQ(DiskImageLoaded(2), !c.refused);
     EXPECT_TRUE(DiskImageLoaded(1));
     CloseAllDiskImages();
     EXPECT_TRUE(dir.Read("b.img") == StampedImage());
+  }
+}
+
+// Each message that names an image, provoked for a file at the path.
+struct Provocation {
+  const char* name;
+  void (*provoke)(const std::string& path);
+};
+
+const std::vector<Provocation>& Provocations() {
+  static const std::vector<Provocation> provocations = {
+      {"AMissingFile", [](const std::string& path) { OpenDiskImage(1, path); }},
+      {"NotADisk",
+       [](const std::string& path) {
+         WriteFile(path, "short");
+         OpenDiskImage(1, path);
+       }},
+      {"AFolder",
+       [](const std::string& path) {
+         fs::create_directory(path);
+         OpenDiskImage(1, path);
+       }},
+      {"ReadOnly",
+       [](const std::string& path) {
+         WriteFile(path, StampedImage());
+         fs::permissions(path, kReadOnly);
+         OpenDiskImage(1, path);
+       }},
+      {"InTheOtherDrive",
+       [](const std::string& path) {
+         WriteFile(path, StampedImage());
+         OpenDiskImage(1, path);
+         OpenDiskImage(2, path);
+       }},
+      {"OfferedToAFullDrive",
+       [](const std::string& path) {
+         WriteFile(path, StampedImage());
+         WriteFile(path + ".other", StampedImage());
+         OpenDiskImage(1, path + ".other");
+         OpenDiskImage(1, path);
+       }},
+      {"CutShortWhileInserted",
+       [](const std::string& path) {
+         WriteFile(path, StampedImage());
+         OpenDiskImage(1, path);
+         fs::resize_file(path, 100);
+         uint8_t sector[512];
+         ReadDiskImage(1, 0, sector, sizeof sector);
+       }},
+      {"BeforeTheDriverIsOpen", [](const std::string& path) { DiskInsert(1, path.c_str()); }},
+  };
+  return provocations;
+}
+
+// The bytes of a message that a terminal could take for a command: every control character but
+// the line feed that ends a line, DEL, and every byte above ASCII (the folders are ASCII).
+size_t RawControlBytes(const std::string& message) {
+  size_t count = 0;
+  for (char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n') || byte >= 0x7F) ++count;
+  }
+  return count;
+}
+
+// A path holding what would retitle or clear a terminal, or move its cursor, is named in every
+// message with those bytes shown as '?'.
+TEST(FloppyImagesTest, EveryMessageShowsTheControlBytesOfAPathAsQuestionMarks) {
+  struct Case {
+    const char* name;
+    std::string file_name;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"ATitleSequence", "\x1b]0;owned\x07.img", "?]0;owned?.img"},
+      {"ClearTheScreen", "\x1b[2J\x1b[H.img", "?[2J?[H.img"},
+      {"ACarriageReturn", "real.img\rfake", "real.img?fake"},
+      {"ADelete", "disk\x7f.img", "disk?.img"},
+      {"AHighByte", "\x9b" "2J.img", "?2J.img"},
+  };
+  ASSERT_EQ(FloppyDriverOpen, 0u);
+  for (const Case& c : cases) {
+    for (const Provocation& p : Provocations()) {
+      SCOPED_TRACE(std::string(c.name) + " " + p.name);
+      TempDir dir;
+      testing::internal::CaptureStderr();
+      p.provoke(dir.File(c.file_name));
+      const std::string err = testing::internal::GetCapturedStderr();
+      CloseAllDiskImages();
+      const std::string named = std::string("\"").append(dir.File(c.shown)).append("\"");
+      EXPECT_NE(err.find(named), std::string::npos) << err;
+      EXPECT_EQ(RawControlBytes(err), 0u) << err;
+    }
   }
 }
 

@@ -93,11 +93,11 @@ TEST_F(FloppyProgramTest, TheGuestReadsAndWritesItsDisksAndNothingElseChanges) {
        at = result.err.find("Kelb: Loading Kelb.ROM...\n", at + 1))
     ++loads;
   EXPECT_EQ(loads, 2u) << result.err;
-  EXPECT_NE(result.err.find("Kelb: The disk image " + dir_.File("missing.img") +
-                            " could not be opened: No such file or directory.\n"),
+  EXPECT_NE(result.err.find("Kelb: The disk image \"" + dir_.File("missing.img") +
+                            "\" could not be opened: No such file or directory.\n"),
             std::string::npos);
-  EXPECT_NE(result.err.find("Kelb: The disk image " + dir_.File("three.img") +
-                            " is read-only: drive 3 holds it write-protected.\n"),
+  EXPECT_NE(result.err.find("Kelb: The disk image \"" + dir_.File("three.img") +
+                            "\" is read-only: drive 3 holds it write-protected.\n"),
             std::string::npos);
 
   // Exactly the bytes the guest wrote, and nothing else.
@@ -121,7 +121,7 @@ TEST_F(FloppyProgramTest, BadImagesAreReportedAndLeftAsTheyWere) {
     const char* name;
     std::string contents;
     bool folder;
-    std::string message;  // after "Kelb: The disk image <path> "
+    std::string message;  // after "Kelb: The disk image "<path>" "
     std::string end;
   };
   const std::vector<Case> cases = {
@@ -148,7 +148,7 @@ TEST_F(FloppyProgramTest, BadImagesAreReportedAndLeftAsTheyWere) {
     const ProcessResult result = Run(fixture::kProbe, ConfigText({path}));
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(EndLabel(result), c.end);
-    if (!c.message.empty()) EXPECT_NE(result.err.find("Kelb: The disk image " + path + " " + c.message), std::string::npos) << result.err;
+    if (!c.message.empty()) EXPECT_NE(result.err.find("Kelb: The disk image \"" + path + "\" " + c.message), std::string::npos) << result.err;
     else EXPECT_EQ(result.err.find("Kelb: The disk image"), std::string::npos) << result.err;
     if (!c.folder && std::string(c.name) != "Missing") {
       fs::permissions(path, fs::perms::owner_read);
@@ -193,7 +193,7 @@ TEST_F(FloppyProgramTest, AWriteTheHostRefusesIsSaidOnTheErrorStream) {
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(EndLabel(result), "write_two_sectors");
     EXPECT_NE(
-        result.err.find("Kelb: The disk image " + dir_.File("one.img") + " could not be written: File too large.\n"),
+        result.err.find("Kelb: The disk image \"" + dir_.File("one.img") + "\" could not be written: File too large.\n"),
         std::string::npos)
         << result.err;
     EXPECT_TRUE(dir_.Read("one.img") == StampedImage());
