@@ -2,6 +2,7 @@
 // write reaches the file at once and a read always sees what the file holds.
 #include "floppy/disk_images.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -94,12 +95,13 @@ bool AcceptableImageFile(const std::string& path, const fs::file_status& status,
 }
 
 // Opens for reading and writing where the file allows writing, else for reading only. A file
-// without any write bit counts as locked, even where the host would let us write it.
+// without any write bit counts as locked, even where the host would let us write it. The stream
+// is not handed on to programs started from this one, which would hold its lock after an eject.
 std::FILE* OpenImageStream(const std::string& path, const fs::file_status& status, bool& write_protected) {
   constexpr fs::perms kAnyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   write_protected = true;
   if (AnyOf(status.permissions(), kAnyWrite)) {
-    if (std::FILE* file = std::fopen(path.c_str(), "rb+")) {
+    if (std::FILE* file = std::fopen(path.c_str(), "rb+e")) {
       write_protected = false;
       return file;
     }
@@ -108,9 +110,23 @@ std::FILE* OpenImageStream(const std::string& path, const fs::file_status& statu
       return nullptr;
     }
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
   if (!file) RefuseOpen(path, errno);
   return file;
+}
+
+// Takes the image for this program while it is inserted, so that two programs never write one
+// file (each would write over the other's volume): a writable image alone, a write-protected one
+// shared with other programs that only read it. False, with the refusal said, when another
+// program holds it so. On a file system that keeps no locks the image goes in, with a notice.
+bool LockImage(std::FILE* file, const std::string& path, bool write_protected) {
+  if (flock(fileno(file), (write_protected ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK) {
+    SayOfImage(path, "is in use by another program");
+    return false;
+  }
+  SayOfImage(path, "could not be locked (" + ErrorText(errno) + "): another program may change it meanwhile");
+  return true;
 }
 
 enum class Transfer { kRead, kWrite };
@@ -150,10 +166,15 @@ bool OpenDiskImage(int drive, const std::string& path) {
   bool write_protected = true;
   std::FILE* file = OpenImageStream(path, status, write_protected);
   if (!file) return false;
-  // Two streams on one file would each write over what the other drive's guest volume holds.
+  // Two streams on one file would each write over what the other drive's guest volume holds. A
+  // lock would refuse the second too, but this says which drive has it.
   if (const int other = DriveHolding(file)) {
     std::fclose(file);
     SayOfImage(path, "is already in drive " + std::to_string(other));
+    return false;
+  }
+  if (!LockImage(file, path, write_protected)) {
+    std::fclose(file);
     return false;
   }
   std::setvbuf(file, nullptr, _IONBF, 0);

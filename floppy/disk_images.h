@@ -16,9 +16,11 @@ int IsValidDrive(int drive);
 // Opens the image for the drive. Refuses, with a message on the error stream that names the file
 // and says why, a drive that already holds an image, a file that is already open in another drive
 // (by any path: a link, or the name it was renamed to), a path that is not a regular file, a file
-// that is not exactly 819200 bytes long and a file that cannot be opened for reading. A file that
-// cannot be written (no write permission, or no write bit set at all) is opened write-protected,
-// with a notice. Returns true when the drive now holds the image.
+// that is not exactly 819200 bytes long, a file that cannot be opened for reading and a file that
+// another program holds. A file that cannot be written (no write permission, or no write bit set
+// at all) is opened write-protected, with a notice. Returns true when the drive now holds the
+// image, which it holds against other programs until it is closed: a writable image alone, a
+// write-protected one shared with those that only read it.
 bool OpenDiskImage(int drive, const std::string& path);
 void CloseDiskImage(int drive);
 void CloseAllDiskImages();

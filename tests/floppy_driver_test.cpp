@@ -2,6 +2,7 @@
 // map with the fixture ROM (tests/guest/rom/floppy_rom.s): its dispatcher serves the guest traps
 // the driver calls, and its Device Manager routines send the driver its requests.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -477,13 +478,20 @@ TEST_F(FloppyDriverTest, InsertingBeforeTheGuestOpensTheDriverIsRefusedWithAMess
   EXPECT_EQ(DriveHasImage(1), 0);
 }
 
+// The images leave the drives, at an eject as at a reset, and other programs may have them then.
 TEST_F(FloppyDriverTest, AResetForgetsThePatchAndEmptiesEveryDrive) {
   machine_.dir().Write("one.img", StampedImage());
   Config.DrivePath1 = machine_.dir().File("one.img");
   machine_.PrepareGuest();
   machine_.LookUpAndOpen();
   EXPECT_EQ(DriveHasImage(1), 1);
+  EXPECT_FALSE(AnotherProgramCouldLock(Config.DrivePath1, LOCK_SH));
+  DiskEject(1);
+  EXPECT_TRUE(AnotherProgramCouldLock(Config.DrivePath1, LOCK_EX));
+  DiskInsert(1, Config.DrivePath1.c_str());
+  EXPECT_FALSE(AnotherProgramCouldLock(Config.DrivePath1, LOCK_SH));
   DiskDriverReset();
+  EXPECT_TRUE(AnotherProgramCouldLock(Config.DrivePath1, LOCK_EX));
   EXPECT_EQ(FloppyDriverPatched, 0u);
   EXPECT_EQ(FloppyDriverOpen, 0u);
   EXPECT_EQ(TrapTrampoline, 0u);

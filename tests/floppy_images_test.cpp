@@ -1,6 +1,7 @@
 // The image files behind the drives: what insertion accepts and refuses, and what a transfer
 // moves. A refused file is reported and left exactly as it was.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,66 @@ TEST(FloppyImagesTest, AFileInOneDriveIsRefusedForAnotherByAnyPath) {
   }
 }
 
+// Another program holds the image: a writable image is refused whatever that program's hold, a
+// write-protected one only when that program holds it alone. Once it has let go, the image goes in.
+TEST(FloppyImagesTest, AnImageThatAnotherProgramHoldsIsRefused) {
+  struct Case {
+    const char* name;
+    int held;  // how the other program holds it
+    bool read_only;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"AWritableImageHeldAlone", LOCK_EX, false, true},
+      {"AWritableImageHeldForReading", LOCK_SH, false, true},
+      {"AReadOnlyImageHeldAlone", LOCK_EX, true, true},
+      {"AReadOnlyImageHeldForReading", LOCK_SH, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("disk.img", StampedImage());
+    const std::string path = dir.File("disk.img");
+    if (c.read_only) fs::permissions(path, kReadOnly);
+    const std::string said = "Kelb: The disk image \"" + path + "\" ";
+    const std::string read_only_notice = c.read_only ? said + "is read-only: drive 1 holds it write-protected.\n" : "";
+    {
+      OtherProgramsLock other(path, c.held);
+      ASSERT_TRUE(other.taken());
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(OpenDiskImage(1, path), !c.refused);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                c.refused ? said + "is in use by another program.\n" : read_only_notice);
+      EXPECT_EQ(DiskImageLoaded(1), !c.refused);
+      CloseAllDiskImages();
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(OpenDiskImage(1, path));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), read_only_notice);
+    CloseAllDiskImages();
+    EXPECT_TRUE(dir.Read("disk.img") == StampedImage());
+  }
+}
+
+// An inserted image is held against other programs as its drive uses it, a writable one alone
+// and a write-protected one shared with readers, until it leaves the drive.
+TEST(FloppyImagesTest, AnInsertedImageIsHeldUntilItLeavesTheDrive) {
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only" : "writable");
+    TempDir dir;
+    dir.Write("disk.img", StampedImage());
+    const std::string path = dir.File("disk.img");
+    if (read_only) fs::permissions(path, kReadOnly);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(OpenDiskImage(3, path));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(AnotherProgramCouldLock(path, LOCK_EX));
+    EXPECT_EQ(AnotherProgramCouldLock(path, LOCK_SH), read_only);
+    CloseDiskImage(3);
+    EXPECT_TRUE(AnotherProgramCouldLock(path, LOCK_EX));
+  }
+}
+
 // Each message that names an image, provoked for a file at the path.
 struct Provocation {
   const char* name;
@@ -202,6 +263,12 @@ const std::vector<Provocation>& Provocations() {
          ReadDiskImage(1, 0, sector, sizeof sector);
        }},
       {"BeforeTheDriverIsOpen", [](const std::string& path) { DiskInsert(1, path.c_str()); }},
+      {"HeldByAnotherProgram",
+       [](const std::string& path) {
+         WriteFile(path, StampedImage());
+         OtherProgramsLock other(path, LOCK_EX);
+         OpenDiskImage(1, path);
+       }},
   };
   return provocations;
 }
