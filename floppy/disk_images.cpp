@@ -29,6 +29,8 @@ struct DriveSlot {
   // first is, the rest of that kind would only repeat it sector by sector.
   bool read_failure_said = false;
   bool write_failure_said = false;
+  // Whether the file's leaving its path (deleted, moved or replaced) has been said.
+  bool gone_said = false;
 };
 
 std::array<DriveSlot, kDriveCount> g_slots;
@@ -129,6 +131,38 @@ bool LockImage(std::FILE* file, const std::string& path, bool write_protected) {
   return true;
 }
 
+// Where an inserted image's file is now, as against its path.
+enum class Whereabouts { kUnderItsPath, kDeleted, kElsewhere };
+
+// A file with no name left has been deleted: it lives on only while it is open. A path that names
+// another file now, or none, has lost the file to a move or a replacement. When the host cannot
+// say, the file counts as under its path.
+Whereabouts WhereaboutsOf(const DriveSlot& slot) {
+  struct stat opened;
+  if (fstat(fileno(slot.file), &opened) != 0) return Whereabouts::kUnderItsPath;
+  if (opened.st_nlink == 0) return Whereabouts::kDeleted;
+  struct stat named;
+  if (stat(slot.path.c_str(), &named) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? Whereabouts::kElsewhere : Whereabouts::kUnderItsPath;
+  const bool same = named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  return same ? Whereabouts::kUnderItsPath : Whereabouts::kElsewhere;
+}
+
+// Says once per insertion that the drive's file has left its path. The drive goes on with the
+// open file either way: the guest's volume stays whole while it is inserted.
+void SayIfGone(int drive) {
+  DriveSlot& slot = Slot(drive);
+  if (slot.gone_said) return;
+  const Whereabouts where = WhereaboutsOf(slot);
+  if (where == Whereabouts::kUnderItsPath) return;
+  slot.gone_said = true;
+  const std::string in_drive = "in drive " + std::to_string(drive);
+  if (where == Whereabouts::kDeleted)
+    SayOfImage(slot.path, in_drive + " has been deleted: what the Mac writes to it is lost once it leaves the drive");
+  else
+    SayOfImage(slot.path, in_drive + " has been moved or replaced: the Mac goes on with the file it was given");
+}
+
 enum class Transfer { kRead, kWrite };
 
 // Says the first read and the first write of the drive's image that the host refuses.
@@ -180,7 +214,7 @@ bool OpenDiskImage(int drive, const std::string& path) {
   std::setvbuf(file, nullptr, _IONBF, 0);
   if (write_protected)
     SayOfImage(path, "is read-only: drive " + std::to_string(drive) + " holds it write-protected");
-  Slot(drive) = {file, write_protected, path, false, false};
+  Slot(drive) = {file, write_protected, path, false, false, false};
   g_loaded[static_cast<size_t>(drive - 1)] = true;
   return true;
 }
@@ -189,6 +223,7 @@ void CloseDiskImage(int drive) {
   if (!IsValidDrive(drive)) return;
   DriveSlot& slot = Slot(drive);
   g_loaded[static_cast<size_t>(drive - 1)] = false;
+  if (slot.file) SayIfGone(drive);
   if (slot.file && std::fclose(slot.file) != 0)
     SayOfImage(slot.path, "could not be closed: " + ErrorText(errno));
   slot = {};
@@ -223,6 +258,7 @@ size_t ReadDiskImage(int drive, uint32_t position, uint8_t* data, size_t count) 
 
 size_t WriteDiskImage(int drive, uint32_t position, const uint8_t* data, size_t count) {
   if (!DiskImageLoaded(drive) || DiskImageWriteProtected(drive) || count == 0) return 0;
+  SayIfGone(drive);
   std::FILE* file = Slot(drive).file;
   errno = 0;
   if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {

@@ -33,6 +33,8 @@ const std::string& DiskImagePath(int drive);
 // Moves count bytes between the image and the host memory at the position (which with count
 // lies inside the disk) and returns the number of bytes moved: fewer when the file has become
 // shorter or the host reports an error. The first such failure of each kind (read, write) is
-// reported on the error stream with the host's reason, once per insertion.
+// reported on the error stream with the host's reason, once per insertion. So is an image whose
+// file has left its path (deleted, moved or replaced), at its next write or when it is closed;
+// the drive goes on with the open file.
 size_t ReadDiskImage(int drive, uint32_t position, uint8_t* data, size_t count);
 size_t WriteDiskImage(int drive, uint32_t position, const uint8_t* data, size_t count);

@@ -151,8 +151,80 @@ TEST(FloppyImagesTest, AFileInOneDriveIsRefusedForAnotherByAnyPath) {
               c.refused ? "Kelb: The disk image \"" + dir.File("b.img") + "\" is already in drive 1.\n" : "");
     EXPECT_EQ(DiskImageLoaded(2), !c.refused);
     EXPECT_TRUE(DiskImageLoaded(1));
+    testing::internal::CaptureStderr();  // a renamed image is said as it leaves the drive
     CloseAllDiskImages();
+    testing::internal::GetCapturedStderr();
     EXPECT_TRUE(dir.Read("b.img") == StampedImage());
+  }
+}
+
+// The file of an inserted image leaves its path: the drive goes on with the open file, and the
+// terminal hears of it once, at the next write or, with none, when the image leaves the drive.
+TEST(FloppyImagesTest, AnImageWhoseFileLeavesItsPathIsSaidOnce) {
+  struct Case {
+    const char* name;
+    const char* image;                   // in the folder
+    void (*change)(const TempDir& dir);  // done while it is inserted
+    const char* now_at;                  // where the file that the drive holds is afterwards, or null
+    std::string said;                    // after "Kelb: The disk image "<path>" in drive 1 "
+  };
+  const std::string deleted = "has been deleted: what the Mac writes to it is lost once it leaves the drive.\n";
+  const std::string moved = "has been moved or replaced: the Mac goes on with the file it was given.\n";
+  const std::vector<Case> cases = {
+      {"Deleted", "disk.img", [](const TempDir& dir) { fs::remove(dir.File("disk.img")); }, nullptr, deleted},
+      {"ReplacedByAnotherFile", "disk.img",
+       [](const TempDir& dir) {
+         dir.Write("other.img", std::string(kDiskImageBytes, 'o'));
+         fs::rename(dir.File("other.img"), dir.File("disk.img"));
+       },
+       nullptr, deleted},
+      {"RenamedAway", "disk.img",
+       [](const TempDir& dir) { fs::rename(dir.File("disk.img"), dir.File("moved.img")); }, "moved.img", moved},
+      {"OneOfItsTwoNamesDeleted", "disk.img",
+       [](const TempDir& dir) {
+         fs::create_hard_link(dir.File("disk.img"), dir.File("link.img"));
+         fs::remove(dir.File("disk.img"));
+       },
+       "link.img", moved},
+      {"ItsFolderMoved", "sub/disk.img",
+       [](const TempDir& dir) {
+         fs::create_directory(dir.File("new"));
+         fs::rename(dir.File("sub"), dir.File("new/sub"));
+       },
+       "new/sub/disk.img", moved},
+      {"LeftAlone", "disk.img", [](const TempDir&) {}, "disk.img", ""},
+  };
+  const std::string data(512, 'w');
+  for (const Case& c : cases) {
+    for (const bool written : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (written ? " then written" : " then ejected"));
+      TempDir dir;
+      fs::create_directory(dir.File("sub"));
+      const std::string path = dir.File(c.image);
+      WriteFile(path, StampedImage());
+      ASSERT_TRUE(OpenDiskImage(1, path));
+      c.change(dir);
+      testing::internal::CaptureStderr();
+      if (written) {
+        for (uint32_t sector : {7, 8})
+          EXPECT_EQ(WriteDiskImage(1, sector * 512, reinterpret_cast<const uint8_t*>(data.data()), 512), 512u);
+        std::string back(512, '\0');
+        EXPECT_EQ(ReadDiskImage(1, 7 * 512, reinterpret_cast<uint8_t*>(back.data()), 512), 512u);
+        EXPECT_EQ(back, data);
+      }
+      const std::string at_writes = testing::internal::GetCapturedStderr();
+      testing::internal::CaptureStderr();
+      CloseDiskImage(1);
+      const std::string at_close = testing::internal::GetCapturedStderr();
+      const std::string said = c.said.empty() ? "" : "Kelb: The disk image \"" + path + "\" in drive 1 " + c.said;
+      EXPECT_EQ(at_writes + at_close, said);
+      EXPECT_EQ(at_writes.empty(), !written || c.said.empty());
+      if (c.now_at) {
+        std::string expected = StampedImage();
+        if (written) expected.replace(7 * 512, 1024, data + data);
+        EXPECT_TRUE(dir.Read(c.now_at) == expected);
+      }
+    }
   }
 }
 
@@ -263,6 +335,13 @@ const std::vector<Provocation>& Provocations() {
          ReadDiskImage(1, 0, sector, sizeof sector);
        }},
       {"BeforeTheDriverIsOpen", [](const std::string& path) { DiskInsert(1, path.c_str()); }},
+      {"DeletedWhileInserted",
+       [](const std::string& path) {
+         WriteFile(path, StampedImage());
+         OpenDiskImage(1, path);
+         fs::remove(path);
+         CloseDiskImage(1);
+       }},
       {"HeldByAnotherProgram",
        [](const std::string& path) {
          WriteFile(path, StampedImage());
