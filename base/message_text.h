@@ -42,18 +42,21 @@ inline size_t PrintableCharacterBytes(std::string_view text) {
 
 }  // namespace message_text
 
-// A piece of the user's text, quoted: at most 40 characters (then "..."), or as many as asked
-// for, with every control character, and every byte that is no part of a printable UTF-8
-// character, shown as '?', so that no input can upset the terminal.
+// A piece of the user's text, quoted: at most its first 40 bytes (then "..."), or as many as
+// asked for, cut between two characters, with every control character, and every byte that is no
+// part of a printable UTF-8 character, shown as '?', so that no input can upset the terminal.
 inline std::string Quoted(std::string_view text, size_t most_shown = 40) {
   std::string shown = "\"";
-  for (size_t characters = 0; !text.empty() && characters < most_shown; ++characters) {
-    const size_t bytes = message_text::PrintableCharacterBytes(text);
+  size_t taken = 0;
+  while (taken < text.size()) {
+    const size_t bytes = message_text::PrintableCharacterBytes(text.substr(taken));
+    const size_t next = taken + (bytes == 0 ? 1 : bytes);
+    if (next > most_shown) break;
     if (bytes == 0) shown += '?';
-    else shown += text.substr(0, bytes);
-    text.remove_prefix(bytes == 0 ? 1 : bytes);
+    else shown += text.substr(taken, bytes);
+    taken = next;
   }
-  if (!text.empty()) shown += "...";
+  if (taken < text.size()) shown += "...";
   return shown + "\"";
 }
 

@@ -1,5 +1,5 @@
 // The user's text inside messages: what a terminal would obey is shown as '?', what it shows as
-// it is stays, and a long text is cut at a character, never inside one.
+// it is stays, and a long text is cut between two characters, never inside one.
 #include "base/message_text.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace {
+
+std::string InQuotes(const std::string& text) { return std::string("\"").append(text).append("\""); }
 
 TEST(MessageTextTest, OnlyPrintableCharactersAreShownAsTheyAre) {
   struct Case {
@@ -38,21 +40,28 @@ TEST(MessageTextTest, OnlyPrintableCharactersAreShownAsTheyAre) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Quoted(c.text), "\"" + c.shown + "\"");
-    EXPECT_EQ(QuotedPath(c.text), "\"" + c.shown + "\"");
+    EXPECT_EQ(Quoted(c.text), InQuotes(c.shown));
+    EXPECT_EQ(QuotedPath(c.text), InQuotes(c.shown));
   }
 }
 
-TEST(MessageTextTest, ALongTextIsCutAfterItsFortiethCharacter) {
+// At most 40 bytes of the text, so that a message stays short whatever the text's characters.
+TEST(MessageTextTest, ALongTextIsCutAfterFortyBytesBetweenTwoCharacters) {
   const std::string e_acute = "\xc3\xa9";
-  std::string forty;
-  for (int i = 0; i < 40; ++i) forty += e_acute;
-  EXPECT_EQ(Quoted(forty), "\"" + forty + "\"");
-  EXPECT_EQ(Quoted(forty + "x"), "\"" + forty + "...\"");
-  EXPECT_EQ(Quoted(std::string(41, '\x1b')), "\"" + std::string(40, '?') + "...\"");
-  EXPECT_EQ(Quoted("abcdef", 3), "\"abc...\"");
+  std::string nineteen;
+  for (int i = 0; i < 19; ++i) nineteen += e_acute;
+  const std::string twenty = nineteen + e_acute;
+  EXPECT_EQ(Quoted(twenty), InQuotes(twenty));
+  EXPECT_EQ(Quoted(twenty + "x"), InQuotes(twenty + "..."));
+  EXPECT_EQ(Quoted("x" + twenty), InQuotes("x" + nineteen + "..."));
+  EXPECT_EQ(Quoted(std::string(40, 'x')), InQuotes(std::string(40, 'x')));
+  EXPECT_EQ(Quoted(std::string(41, '\x1b')), InQuotes(std::string(40, '?') + "..."));
+  EXPECT_EQ(Quoted("abcdef", 3), InQuotes("abc..."));
+  std::string four_byte_characters;
+  for (int i = 0; i < 30; ++i) four_byte_characters += "\xf0\x9f\x92\xbe";
+  EXPECT_EQ(Quoted(four_byte_characters), InQuotes(four_byte_characters.substr(0, 40) + "..."));
   const std::string long_path(4096, 'p');
-  EXPECT_EQ(QuotedPath(long_path), "\"" + long_path + "\"");
+  EXPECT_EQ(QuotedPath(long_path), InQuotes(long_path));
 }
 
 }  // namespace
