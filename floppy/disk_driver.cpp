@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/configuration.h"
+#include "base/message_text.h"
 #include "cpu/m68k.h"
 #include "floppy/disk_images.h"
 #include "floppy/trap_bridge.h"
@@ -298,7 +299,7 @@ void DiskInsert(int drive, const char* path) {
   if (!FloppyDriverOpen) {
     if (!name.empty())
       std::fprintf(stderr, "Kelb: The emulated Mac has not opened its floppy driver yet: %s is not inserted.\n",
-                   name.c_str());
+                   QuotedPath(name).c_str());
     return;
   }
   if (IsValidDrive(drive) && !name.empty() && OpenDiskImage(drive, name)) {

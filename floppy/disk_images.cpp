@@ -2,6 +2,7 @@
 // write reaches the file at once and a read always sees what the file holds.
 #include "floppy/disk_images.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -12,9 +13,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/message_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ErrorText(int error) { return std::strerror(error); }
 
 struct DriveSlot {
   std::FILE* file = nullptr;
@@ -24,6 +29,8 @@ struct DriveSlot {
   // first is, the rest of that kind would only repeat it sector by sector.
   bool read_failure_said = false;
   bool write_failure_said = false;
+  // Whether the file's leaving its path (deleted, moved or replaced) has been said.
+  bool gone_said = false;
 };
 
 std::array<DriveSlot, kDriveCount> g_slots;
@@ -32,13 +39,13 @@ std::array<std::atomic<bool>, kDriveCount> g_loaded;
 
 DriveSlot& Slot(int drive) { return g_slots[static_cast<size_t>(drive - 1)]; }
 
-void Refuse(const std::string& path, const char* why) {
-  std::fprintf(stderr, "Kelb: The disk image %s %s.\n", path.c_str(), why);
+// Every message about an image names it as the user gave it, quoted: a path may hold any byte,
+// and the terminal must obey none of them.
+void SayOfImage(const std::string& path, const std::string& what) {
+  std::fprintf(stderr, "Kelb: The disk image %s %s.\n", QuotedPath(path).c_str(), what.c_str());
 }
 
-void RefuseOpen(const std::string& path, int error) {
-  std::fprintf(stderr, "Kelb: The disk image %s could not be opened: %s.\n", path.c_str(), std::strerror(error));
-}
+void RefuseOpen(const std::string& path, int error) { SayOfImage(path, "could not be opened: " + ErrorText(error)); }
 
 bool AnyOf(fs::perms perms, fs::perms bits) { return (perms & bits) != fs::perms::none; }
 
@@ -62,11 +69,11 @@ bool AcceptableImageFile(const std::string& path, const fs::file_status& status,
     return false;
   }
   if (fs::is_directory(status)) {
-    Refuse(path, "is a directory, not a file");
+    SayOfImage(path, "is a directory, not a file");
     return false;
   }
   if (!fs::is_regular_file(status)) {
-    Refuse(path, "is not a regular file");
+    SayOfImage(path, "is not a regular file");
     return false;
   }
   std::error_code size_ec;
@@ -76,8 +83,8 @@ bool AcceptableImageFile(const std::string& path, const fs::file_status& status,
     return false;
   }
   if (size != kDiskImageBytes) {
-    std::fprintf(stderr, "Kelb: The disk image %s is not an 800 KB disk: it holds %ju bytes, not %u.\n", path.c_str(),
-                 size, static_cast<unsigned>(kDiskImageBytes));
+    SayOfImage(path, "is not an 800 KB disk: it holds " + std::to_string(size) + " bytes, not " +
+                         std::to_string(kDiskImageBytes));
     return false;
   }
   // A file that grants no one reading is refused even where the host would let us read it.
@@ -90,12 +97,13 @@ bool AcceptableImageFile(const std::string& path, const fs::file_status& status,
 }
 
 // Opens for reading and writing where the file allows writing, else for reading only. A file
-// without any write bit counts as locked, even where the host would let us write it.
+// without any write bit counts as locked, even where the host would let us write it. The stream
+// is not handed on to programs started from this one, which would hold its lock after an eject.
 std::FILE* OpenImageStream(const std::string& path, const fs::file_status& status, bool& write_protected) {
   constexpr fs::perms kAnyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   write_protected = true;
   if (AnyOf(status.permissions(), kAnyWrite)) {
-    if (std::FILE* file = std::fopen(path.c_str(), "rb+")) {
+    if (std::FILE* file = std::fopen(path.c_str(), "rb+e")) {
       write_protected = false;
       return file;
     }
@@ -104,9 +112,55 @@ std::FILE* OpenImageStream(const std::string& path, const fs::file_status& statu
       return nullptr;
     }
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
   if (!file) RefuseOpen(path, errno);
   return file;
+}
+
+// Takes the image for this program while it is inserted, so that two programs never write one
+// file (each would write over the other's volume): a writable image alone, a write-protected one
+// shared with other programs that only read it. False, with the refusal said, when another
+// program holds it so. On a file system that keeps no locks the image goes in, with a notice.
+bool LockImage(std::FILE* file, const std::string& path, bool write_protected) {
+  if (flock(fileno(file), (write_protected ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK) {
+    SayOfImage(path, "is in use by another program");
+    return false;
+  }
+  SayOfImage(path, "could not be locked (" + ErrorText(errno) + "): another program may change it meanwhile");
+  return true;
+}
+
+// Where an inserted image's file is now, as against its path.
+enum class Whereabouts { kUnderItsPath, kDeleted, kElsewhere };
+
+// A file with no name left has been deleted: it lives on only while it is open. A path that names
+// another file now, or none, has lost the file to a move or a replacement. When the host cannot
+// say, the file counts as under its path.
+Whereabouts WhereaboutsOf(const DriveSlot& slot) {
+  struct stat opened;
+  if (fstat(fileno(slot.file), &opened) != 0) return Whereabouts::kUnderItsPath;
+  if (opened.st_nlink == 0) return Whereabouts::kDeleted;
+  struct stat named;
+  if (stat(slot.path.c_str(), &named) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? Whereabouts::kElsewhere : Whereabouts::kUnderItsPath;
+  const bool same = named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  return same ? Whereabouts::kUnderItsPath : Whereabouts::kElsewhere;
+}
+
+// Says once per insertion that the drive's file has left its path. The drive goes on with the
+// open file either way: the guest's volume stays whole while it is inserted.
+void SayIfGone(int drive) {
+  DriveSlot& slot = Slot(drive);
+  if (slot.gone_said) return;
+  const Whereabouts where = WhereaboutsOf(slot);
+  if (where == Whereabouts::kUnderItsPath) return;
+  slot.gone_said = true;
+  const std::string in_drive = "in drive " + std::to_string(drive);
+  if (where == Whereabouts::kDeleted)
+    SayOfImage(slot.path, in_drive + " has been deleted: what the Mac writes to it is lost once it leaves the drive");
+  else
+    SayOfImage(slot.path, in_drive + " has been moved or replaced: the Mac goes on with the file it was given");
 }
 
 enum class Transfer { kRead, kWrite };
@@ -117,11 +171,10 @@ void SayFailure(int drive, Transfer kind, const std::string& why) {
   bool& said = kind == Transfer::kRead ? slot.read_failure_said : slot.write_failure_said;
   if (said) return;
   said = true;
-  std::fprintf(stderr, "Kelb: The disk image %s could not be %s: %s.\n", slot.path.c_str(),
-               kind == Transfer::kRead ? "read" : "written", why.c_str());
+  SayOfImage(slot.path, std::string("could not be ") + (kind == Transfer::kRead ? "read: " : "written: ") + why);
 }
 
-std::string HostReason(int error) { return error ? std::strerror(error) : "the host moved fewer bytes than asked"; }
+std::string HostReason(int error) { return error ? ErrorText(error) : "the host moved fewer bytes than asked"; }
 
 // A read that met the end of the file: the image has become shorter since it was inserted.
 std::string ShortFileReason(std::FILE* file) {
@@ -137,7 +190,8 @@ int IsValidDrive(int drive) { return drive >= 1 && drive <= kDriveCount ? 1 : 0;
 bool OpenDiskImage(int drive, const std::string& path) {
   if (!IsValidDrive(drive)) return false;
   if (Slot(drive).file) {
-    std::fprintf(stderr, "Kelb: There already is a disk in drive %d: %s is not inserted.\n", drive, path.c_str());
+    std::fprintf(stderr, "Kelb: There already is a disk in drive %d: %s is not inserted.\n", drive,
+                 QuotedPath(path).c_str());
     return false;
   }
   std::error_code ec;
@@ -146,17 +200,21 @@ bool OpenDiskImage(int drive, const std::string& path) {
   bool write_protected = true;
   std::FILE* file = OpenImageStream(path, status, write_protected);
   if (!file) return false;
-  // Two streams on one file would each write over what the other drive's guest volume holds.
+  // Two streams on one file would each write over what the other drive's guest volume holds. A
+  // lock would refuse the second too, but this says which drive has it.
   if (const int other = DriveHolding(file)) {
     std::fclose(file);
-    std::fprintf(stderr, "Kelb: The disk image %s is already in drive %d.\n", path.c_str(), other);
+    SayOfImage(path, "is already in drive " + std::to_string(other));
+    return false;
+  }
+  if (!LockImage(file, path, write_protected)) {
+    std::fclose(file);
     return false;
   }
   std::setvbuf(file, nullptr, _IONBF, 0);
   if (write_protected)
-    std::fprintf(stderr, "Kelb: The disk image %s is read-only: drive %d holds it write-protected.\n", path.c_str(),
-                 drive);
-  Slot(drive) = {file, write_protected, path, false, false};
+    SayOfImage(path, "is read-only: drive " + std::to_string(drive) + " holds it write-protected");
+  Slot(drive) = {file, write_protected, path, false, false, false};
   g_loaded[static_cast<size_t>(drive - 1)] = true;
   return true;
 }
@@ -165,8 +223,9 @@ void CloseDiskImage(int drive) {
   if (!IsValidDrive(drive)) return;
   DriveSlot& slot = Slot(drive);
   g_loaded[static_cast<size_t>(drive - 1)] = false;
+  if (slot.file) SayIfGone(drive);
   if (slot.file && std::fclose(slot.file) != 0)
-    std::fprintf(stderr, "Kelb: The disk image %s could not be closed: %s.\n", slot.path.c_str(), std::strerror(errno));
+    SayOfImage(slot.path, "could not be closed: " + ErrorText(errno));
   slot = {};
 }
 
@@ -199,6 +258,7 @@ size_t ReadDiskImage(int drive, uint32_t position, uint8_t* data, size_t count) 
 
 size_t WriteDiskImage(int drive, uint32_t position, const uint8_t* data, size_t count) {
   if (!DiskImageLoaded(drive) || DiskImageWriteProtected(drive) || count == 0) return 0;
+  SayIfGone(drive);
   std::FILE* file = Slot(drive).file;
   errno = 0;
   if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {

@@ -2,6 +2,7 @@
 // map with the fixture ROM (tests/guest/rom/floppy_rom.s): its dispatcher serves the guest traps
 // the driver calls, and its Device Manager routines send the driver its requests.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -65,10 +66,10 @@ TEST_F(FloppyDriverTest, TheWholeFixturePasses) {
   EXPECT_TRUE(machine_.dir().Read("one.img") == ImageAfterFixtureWrites());
   EXPECT_TRUE(machine_.dir().Read("two.img") == FakeHfsImage());
   EXPECT_TRUE(machine_.dir().Read("three.img") == StampedImage());
-  const std::string missing = "Kelb: The disk image " + Config.DrivePath4 +
-                              " could not be opened: No such file or directory.\n";
-  const std::string locked = "Kelb: The disk image " + Config.DrivePath3 +
-                             " is read-only: drive 3 holds it write-protected.\n";
+  const std::string missing = "Kelb: The disk image \"" + Config.DrivePath4 +
+                              "\" could not be opened: No such file or directory.\n";
+  const std::string locked = "Kelb: The disk image \"" + Config.DrivePath3 +
+                             "\" is read-only: drive 3 holds it write-protected.\n";
   // Once at the first Open and once at the Open after the RESET.
   EXPECT_EQ(Count(err, missing), 2u) << err;
   EXPECT_EQ(Count(err, locked), 2u) << err;
@@ -259,7 +260,7 @@ void Prime(FloppyMachine& m, uint32_t trap, uint32_t drive, uint32_t buffer, uin
 int16_t Result() { return static_cast<int16_t>(m68k_dreg(0)); }
 
 std::string ReadFailure(const std::string& path, const std::string& why) {
-  return "Kelb: The disk image " + path + " could not be read: " + why + ".\n";
+  return "Kelb: The disk image \"" + path + "\" could not be read: " + why + ".\n";
 }
 
 // An image that has become shorter than the request reaches: the bytes there are moved and the
@@ -354,7 +355,7 @@ TEST_F(FloppyDriverDeathTest, AWriteTheHostRefusesIsSaidOnceAndApartFromReads) {
   Config.DrivePath1 = machine_.dir().File("one.img");
   machine_.PrepareGuest();
   machine_.LookUpAndOpen();
-  const std::string said = "Kelb: The disk image " + Config.DrivePath1 + " could not be written: File too large.\n" +
+  const std::string said = "Kelb: The disk image \"" + Config.DrivePath1 + "\" could not be written: File too large.\n" +
                            ReadFailure(Config.DrivePath1, "it holds only 1000 bytes now");
   EXPECT_EXIT(WritesPastTheFileSizeLimit(machine_), testing::ExitedWithCode(0), "^" + Literally(said) + "$");
   EXPECT_TRUE(machine_.dir().Read("one.img") == StampedImage().substr(0, 1000));
@@ -457,9 +458,9 @@ TEST_F(FloppyDriverTest, AnOccupiedDriveKeepsItsImageAndAnImageGoesInOneDriveOnl
   DiskInsert(1, machine_.dir().File("two.img").c_str());
   DiskInsert(2, (machine_.dir().path() + "/./one.img").c_str());
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "Kelb: There already is a disk in drive 1: " + machine_.dir().File("two.img") +
-                     " is not inserted.\nKelb: The disk image " + machine_.dir().path() +
-                     "/./one.img is already in drive 1.\n");
+  EXPECT_EQ(err, "Kelb: There already is a disk in drive 1: \"" + machine_.dir().File("two.img") +
+                     "\" is not inserted.\nKelb: The disk image \"" + machine_.dir().path() +
+                     "/./one.img\" is already in drive 1.\n");
   EXPECT_EQ(DiskImagePath(1), machine_.dir().File("one.img"));
   EXPECT_EQ(DriveHasImage(2), 0);
   Read1(machine_, 512, 1, 5 * 512);
@@ -472,18 +473,25 @@ TEST_F(FloppyDriverTest, InsertingBeforeTheGuestOpensTheDriverIsRefusedWithAMess
   testing::internal::CaptureStderr();
   DiskInsert(1, machine_.dir().File("one.img").c_str());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Kelb: The emulated Mac has not opened its floppy driver yet: " + machine_.dir().File("one.img") +
-                " is not inserted.\n");
+            "Kelb: The emulated Mac has not opened its floppy driver yet: \"" + machine_.dir().File("one.img") +
+                "\" is not inserted.\n");
   EXPECT_EQ(DriveHasImage(1), 0);
 }
 
+// The images leave the drives, at an eject as at a reset, and other programs may have them then.
 TEST_F(FloppyDriverTest, AResetForgetsThePatchAndEmptiesEveryDrive) {
   machine_.dir().Write("one.img", StampedImage());
   Config.DrivePath1 = machine_.dir().File("one.img");
   machine_.PrepareGuest();
   machine_.LookUpAndOpen();
   EXPECT_EQ(DriveHasImage(1), 1);
+  EXPECT_FALSE(AnotherProgramCouldLock(Config.DrivePath1, LOCK_SH));
+  DiskEject(1);
+  EXPECT_TRUE(AnotherProgramCouldLock(Config.DrivePath1, LOCK_EX));
+  DiskInsert(1, Config.DrivePath1.c_str());
+  EXPECT_FALSE(AnotherProgramCouldLock(Config.DrivePath1, LOCK_SH));
   DiskDriverReset();
+  EXPECT_TRUE(AnotherProgramCouldLock(Config.DrivePath1, LOCK_EX));
   EXPECT_EQ(FloppyDriverPatched, 0u);
   EXPECT_EQ(FloppyDriverOpen, 0u);
   EXPECT_EQ(TrapTrampoline, 0u);

@@ -2,7 +2,11 @@
 // itself, and an in-process machine that runs it over the Macintosh Plus memory map.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -38,7 +42,7 @@ constexpr uint32_t kStackTop = 0x8000;
 constexpr uint32_t kReturnStop = 0x3000;  // where a guest subroutine called from a test returns
 constexpr uint32_t kBuffer = 0x10000;
 
-enum Scenario : uint32_t { kWholeTest = 0, kHang = 1, kProbe = 2, kTicks = 3 };
+enum Scenario : uint32_t { kWholeTest = 0, kHang = 1, kProbe = 2, kTicks = 3, kHold = 4 };
 }  // namespace fixture
 
 constexpr size_t kSector = 512;
@@ -85,6 +89,53 @@ inline std::string FixtureLabelAt(uint32_t address) {
       best_address = value;
     }
   return best;
+}
+
+// Another program's hold on a file: a child process that opens the file, takes its lock (flock's
+// LOCK_EX or LOCK_SH, without waiting) and keeps it until the object goes away.
+class OtherProgramsLock {
+ public:
+  OtherProgramsLock(const std::string& path, int operation) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) {
+      ADD_FAILURE() << "no pipe for the other program";
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      const int fd = open(path.c_str(), O_RDONLY);
+      const char taken = fd >= 0 && flock(fd, operation | LOCK_NB) == 0 ? 'y' : 'n';
+      char byte;
+      if (write(ready[1], &taken, 1) == 1) (void)!read(release[0], &byte, 1);  // until the test lets go
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char taken = 'n';
+    taken_ = pid_ > 0 && read(ready[0], &taken, 1) == 1 && taken == 'y';
+    close(ready[0]);
+  }
+  ~OtherProgramsLock() {
+    if (release_ >= 0) close(release_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  OtherProgramsLock(const OtherProgramsLock&) = delete;
+  OtherProgramsLock& operator=(const OtherProgramsLock&) = delete;
+
+  bool taken() const { return taken_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool taken_ = false;
+};
+
+// Whether another program could take the file's lock now.
+inline bool AnotherProgramCouldLock(const std::string& path, int operation) {
+  return OtherProgramsLock(path, operation).taken();
 }
 
 // The Macintosh Plus memory map with 1 MB of RAM and the fixture ROM, the ROM also as a file in a

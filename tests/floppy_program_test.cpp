@@ -93,11 +93,11 @@ TEST_F(FloppyProgramTest, TheGuestReadsAndWritesItsDisksAndNothingElseChanges) {
        at = result.err.find("Kelb: Loading Kelb.ROM...\n", at + 1))
     ++loads;
   EXPECT_EQ(loads, 2u) << result.err;
-  EXPECT_NE(result.err.find("Kelb: The disk image " + dir_.File("missing.img") +
-                            " could not be opened: No such file or directory.\n"),
+  EXPECT_NE(result.err.find("Kelb: The disk image \"" + dir_.File("missing.img") +
+                            "\" could not be opened: No such file or directory.\n"),
             std::string::npos);
-  EXPECT_NE(result.err.find("Kelb: The disk image " + dir_.File("three.img") +
-                            " is read-only: drive 3 holds it write-protected.\n"),
+  EXPECT_NE(result.err.find("Kelb: The disk image \"" + dir_.File("three.img") +
+                            "\" is read-only: drive 3 holds it write-protected.\n"),
             std::string::npos);
 
   // Exactly the bytes the guest wrote, and nothing else.
@@ -121,7 +121,7 @@ TEST_F(FloppyProgramTest, BadImagesAreReportedAndLeftAsTheyWere) {
     const char* name;
     std::string contents;
     bool folder;
-    std::string message;  // after "Kelb: The disk image <path> "
+    std::string message;  // after "Kelb: The disk image "<path>" "
     std::string end;
   };
   const std::vector<Case> cases = {
@@ -148,7 +148,7 @@ TEST_F(FloppyProgramTest, BadImagesAreReportedAndLeftAsTheyWere) {
     const ProcessResult result = Run(fixture::kProbe, ConfigText({path}));
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(EndLabel(result), c.end);
-    if (!c.message.empty()) EXPECT_NE(result.err.find("Kelb: The disk image " + path + " " + c.message), std::string::npos) << result.err;
+    if (!c.message.empty()) EXPECT_NE(result.err.find("Kelb: The disk image \"" + path + "\" " + c.message), std::string::npos) << result.err;
     else EXPECT_EQ(result.err.find("Kelb: The disk image"), std::string::npos) << result.err;
     if (!c.folder && std::string(c.name) != "Missing") {
       fs::permissions(path, fs::perms::owner_read);
@@ -193,12 +193,54 @@ TEST_F(FloppyProgramTest, AWriteTheHostRefusesIsSaidOnTheErrorStream) {
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(EndLabel(result), "write_two_sectors");
     EXPECT_NE(
-        result.err.find("Kelb: The disk image " + dir_.File("one.img") + " could not be written: File too large.\n"),
+        result.err.find("Kelb: The disk image \"" + dir_.File("one.img") + "\" could not be written: File too large.\n"),
         std::string::npos)
         << result.err;
     EXPECT_TRUE(dir_.Read("one.img") == StampedImage());
     EXPECT_TRUE(dir_.Exists("Kelb.cfg"));
     fs::permissions(dir_.File("three.img"), fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+// Two programs, each started in its own folder, on one image: while the first holds it, the
+// second refuses a writable image and shares a write-protected one; once the first has ended, the
+// second takes the image as it is.
+TEST_F(FloppyProgramTest, AnImageThatAnotherProgramHoldsIsRefused) {
+  struct Case {
+    const char* name;
+    bool read_only;
+    std::string while_held;  // where the second program's probe ends
+    std::string afterwards;
+  };
+  const std::vector<Case> cases = {
+      {"Writable", false, "probe_empty", "probe_writable"},
+      {"ReadOnly", true, "probe_locked", "probe_locked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = dir_.File(std::string(c.name) + ".img");
+    dir_.Write(std::string(c.name) + ".img", StampedImage());
+    if (c.read_only) fs::permissions(image, fs::perms::owner_read);
+    const std::string in_use = "Kelb: The disk image \"" + image + "\" is in use by another program.\n";
+    TempDir first_folder;
+    first_folder.Write("Kelb.ROM", FixtureRomImage(fixture::kHold));
+    first_folder.Write("Kelb.cfg", ConfigText({image, first_folder.File("missing.img")}));
+    {
+      ChildProcess first("/bin/sh", {"-c", "exec \"$0\" 2>&1", KELB_PROGRAM}, first_folder.path(),
+                         {"DISPLAY=", "WAYLAND_DISPLAY="});
+      // Drive 2 is filled after drive 1: once its refusal is out, the first program has the image.
+      ASSERT_TRUE(first.WaitForOutput("missing.img\" could not be opened", 60)) << first.out();
+      const ProcessResult second = Run(fixture::kProbe, ConfigText({image}));
+      ASSERT_FALSE(second.timed_out);
+      EXPECT_EQ(EndLabel(second), c.while_held);
+      EXPECT_EQ(second.err.find(in_use) != std::string::npos, c.while_held == "probe_empty") << second.err;
+      EXPECT_EQ(first.out().find("in use"), std::string::npos) << first.out();
+    }
+    const ProcessResult after = Run(fixture::kProbe, ConfigText({image}));
+    EXPECT_EQ(EndLabel(after), c.afterwards);
+    EXPECT_EQ(after.err.find(in_use), std::string::npos) << after.err;
+    fs::permissions(image, fs::perms::owner_read);
+    EXPECT_TRUE(dir_.Read(std::string(c.name) + ".img") == StampedImage());
   }
 }
 

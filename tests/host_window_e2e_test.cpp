@@ -524,7 +524,7 @@ void ExpectAClosedStreamTakesNoFile(const std::vector<std::string>& environment,
     if (closed != 2) {
       char end[80];
       std::snprintf(end, sizeof end, "Kelb: Illegal instruction: 4afc at %08x\n", FloppyRom().Address("probe_writable"));
-      EXPECT_NE(result.err.find("Kelb: The disk image missing.img could not be opened"), std::string::npos)
+      EXPECT_NE(result.err.find("Kelb: The disk image \"missing.img\" could not be opened"), std::string::npos)
           << result.err;
       EXPECT_TRUE(result.err.ends_with(std::string(end) +
                                        "Kelb: Fatal Exception: The emulated m68k has encountered an illegal "

@@ -12,7 +12,8 @@
 |   0  the whole test of the driver;
 |   1  Open, whose NewPtr never returns;
 |   2  Open, then end at the probe_* label that says what drive 1 holds;
-|   3  Open, then wait until a ninth tick posts the disk-inserted event of drive 1 once more.
+|   3  Open, then wait until a ninth tick posts the disk-inserted event of drive 1 once more;
+|   4  Open, then run on for ever with the images inserted (the test ends the program).
 | The images it expects: drive 1 and drive 3 hold sectors stamped with their numbers (the long
 | at index i of sector s is s * 256 + i), drive 3 is read-only, drive 2 is an HFS volume named
 | "KelbVol", drive 4 names a file that does not exist. Guest RAM is 1 MB.
@@ -138,6 +139,8 @@ overlay_switched:
         beq     scenario_probe
         subq.l  #1,d0
         beq     scenario_ticks
+        subq.l  #1,d0
+        beq     scenario_hold
 unknown_scenario:
         illegal
 overlay_still_on:
@@ -1093,6 +1096,13 @@ scenario_ticks:
         bcs.s   1b
 no_tick_event:
         illegal
+
+scenario_hold:
+        bsr     lookup_sony
+        bsr     open_driver
+        expect_result 0
+holding:
+        bra.s   holding
 
 count_tick:
         addq.l  #1,(TICKS).w
