@@ -46,7 +46,7 @@ struct M68kFamily<MN_CHK> {
     const int32_t value = static_cast<int32_t>(sext<F.size>(D(field3<F.dst_pos>(opcode))));
     if (value >= 0 && value <= bound) return;
     set_some_flags(kFlagN, flag_n(value < 0));
-    m68k_take_exception(6, instruction);
+    m68k_take_exception(kVectorChk, instruction);
   }
 };
 
@@ -68,7 +68,7 @@ struct M68kFamily<MN_CHK2> {
     if (!(extension & 0x8000)) value = sext<Z>(value & kMask<Z>);
     const bool outside = m68k_bounds::out_of_bounds(value, lower, upper);
     set_some_flags(kFlagZ | kFlagC, flag_z(value == lower || value == upper) | flag_c(outside));
-    if ((extension & 0x0800) && outside) m68k_take_exception(6, instruction);
+    if ((extension & 0x0800) && outside) m68k_take_exception(kVectorChk, instruction);
   }
 };
 

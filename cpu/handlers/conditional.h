@@ -93,6 +93,6 @@ struct M68kFamily<MN_TRAPcc> {
     const uint32_t instruction = m68k_ops::opcode_address();
     if constexpr (F.src_mode == kModeExt16) m68k_fetch_word();
     else if constexpr (F.src_mode == kModeExt32) m68k_fetch_long();
-    if (m68k_cc_holds(F.condition, m68k_flag_image.cznv)) m68k_take_exception(7, instruction);
+    if (m68k_cc_holds(F.condition, m68k_flag_image.cznv)) m68k_take_exception(kVectorTrapcc, instruction);
   }
 };

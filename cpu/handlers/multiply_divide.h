@@ -87,7 +87,7 @@ struct WordDivision {
   static void run(uint32_t opcode) {
     const uint32_t instruction_address = opcode_address();
     const uint32_t divisor = read_source<F>(opcode);
-    if (divisor == 0) [[unlikely]] return m68k_take_exception(5, instruction_address);
+    if (divisor == 0) [[unlikely]] return m68k_take_exception(kVectorDivideByZero, instruction_address);
     if constexpr (Signed) divide_signed_word(field3<F.dst_pos>(opcode), divisor);
     else divide_unsigned_word(field3<F.dst_pos>(opcode), divisor);
   }

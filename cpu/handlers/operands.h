@@ -272,7 +272,7 @@ M68K_INLINE void set_some_flags(uint32_t which, uint32_t bits) {
 M68K_INLINE bool supervisor_or_trap() {
   if (m68k_cpu.s) [[likely]] return true;
   m68k_cpu.fetch_pointer -= 2;
-  m68k_take_exception(8, 0);
+  m68k_take_exception(kVectorPrivilegeViolation, 0);
   return false;
 }
 

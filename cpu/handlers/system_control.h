@@ -153,7 +153,7 @@ struct M68kFamily<MN_RTE> {
       }
       if (rest == kFrameUnknown) {
         a7() -= 8;
-        return m68k_take_exception(14, 0);
+        return m68k_take_exception(kVectorFormatError, 0);
       }
       a7() += static_cast<uint32_t>(rest);
       replace_sr(sr);
@@ -168,7 +168,7 @@ struct M68kFamily<MN_TRAP> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    m68k_take_exception(32 + m68k_ops::field_value<F.src_kind, F.src_pos>(opcode), 0);
+    m68k_take_exception(kVectorTrapBase + m68k_ops::field_value<F.src_kind, F.src_pos>(opcode), 0);
   }
 };
 
@@ -177,7 +177,7 @@ struct M68kFamily<MN_TRAPV> {
   static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
-    if (m68k_flag_image.cznv & kFlagV) m68k_take_exception(7, m68k_ops::opcode_address());
+    if (m68k_flag_image.cznv & kFlagV) m68k_take_exception(kVectorTrapcc, m68k_ops::opcode_address());
   }
 };
 
