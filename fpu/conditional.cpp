@@ -1,6 +1,6 @@
 // The 68881's conditional instructions on its own condition bits, and the state frames of FSAVE
 // and FRESTORE, which save and restore nothing of the emulated state.
-#include "cpu/handlers/operands.h"
+#include "cpu/effective_address.h"
 #include "cpu/m68k.h"
 #include "fpu/fpu.h"
 
