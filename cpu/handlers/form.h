@@ -8,8 +8,8 @@
 #include "cpu/m68k.h"
 #include "cpu/mnemonics.h"
 
-// What only the template below is: a family of its own is not one, which the tests use to find
-// the families that are written.
+// The base of the template below alone: a family written for a mnemonic does not derive from it,
+// by which the tests tell the written families from the rest.
 struct M68kNoFamily {};
 
 // A mnemonic without a family of its own: a definition that uses it gives handlers that do not
