@@ -98,7 +98,7 @@ void m68k_multiply_long(uint32_t, uint32_t source, uint32_t extension) {
 }
 
 void m68k_divide_long(uint32_t, uint32_t divisor, uint32_t extension, uint32_t pc) {
-  if (divisor == 0) return m68k_take_exception(5, pc - 2);
+  if (divisor == 0) return m68k_take_exception(kVectorDivideByZero, pc - 2);
   uint32_t& quotient_reg = m68k_cpu.da_regs[(extension >> 12) & 7];
   uint32_t& remainder_reg = m68k_cpu.da_regs[extension & 7];
   const bool is_signed = extension & 0x800;
@@ -135,10 +135,10 @@ void m68k_illegal_opcode(uint32_t opcode) {
   m68k_cpu.fetch_pointer -= 2;
   if ((opcode & 0xF000) == 0xA000) {
     if (m68k_hooks.a_line_trap()) return;
-    return m68k_take_exception(10, 0);
+    return m68k_take_exception(kVectorLine1010, 0);
   }
   if (m68k_hooks.illegal_word()) return;
-  if (opcode == kMovecWrite) return m68k_take_exception(4, 0);
+  if (opcode == kMovecWrite) return m68k_take_exception(kVectorIllegalInstruction, 0);
   m68k_hooks.restore_console();
   std::fprintf(stderr, "Kelb: Illegal instruction: %04x at %08lx\n", static_cast<unsigned>(opcode),
                static_cast<unsigned long>(m68k_get_program_counter()));

@@ -35,9 +35,36 @@ struct Operand {
   uint32_t position = kNoPosition;
 };
 
-const char* const kModeNames[] = {"Dreg", "Areg", "Aind", "Apdi", "Aipi", "Ad16",
-                                  "Ad8r", "absw", "absl", "PC16", "PC8r", "Immd"};
-const uint32_t kModeNumbers[] = {0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11};
+struct ModePattern {
+  const char* name;  // "" for a mode that no restriction names
+  uint32_t mode;
+};
+
+constexpr ModePattern kModePatterns[] = {
+#define M68K_MODE_PATTERN(name, pattern) {pattern, kMode##name},
+    M68K_ADDRESSING_MODES(M68K_MODE_PATTERN)
+#undef M68K_MODE_PATTERN
+};
+
+// The operand kinds, indexed by kind.
+struct OperandKind {
+  char letter;     // after "#" in a pattern; 0 for the kind that no pattern names
+  uint32_t field;  // the code of its opcode field
+  uint32_t mask;   // the values the field can hold, in its lowest bits
+};
+
+constexpr OperandKind kOperandKinds[] = {
+#define M68K_OPERAND_KIND(name, letter, field, width) {letter, field, (1u << width) - 1},
+    M68K_OPERAND_KINDS(M68K_OPERAND_KIND)
+#undef M68K_OPERAND_KIND
+};
+
+// The kind of an immediate "#letter", or kKindCount for a letter that names none.
+uint32_t KindOfLetter(char letter) {
+  for (uint32_t kind = 0; kind < kKindCount; ++kind)
+    if (kOperandKinds[kind].letter != 0 && kOperandKinds[kind].letter == letter) return kind;
+  return kKindCount;
+}
 
 // Reads a restriction "[...]" at text and tells whether it admits mode; the operand's mode may
 // be replaced by the m1-m2 form. Returns false when the mode is rejected.
@@ -97,22 +124,20 @@ bool ParseOperand(const char*& text, const FieldValue* fields, bool second, Oper
   }
   if (c == '#') {
     const char letter = *text++;
-    uint32_t code = 0;
     switch (letter) {
       case '0': out.mode = kModeExt8; return true;
       case '1': out.mode = kModeExt16; return true;
       case '2': out.mode = kModeExt32; return true;
       case 'z': out.mode = kModeImmd; return true;
-      case 'i': code = kFieldImmediate8; out.kind = kKindImmediate8; break;
-      case 'j': code = kFieldQuick; out.kind = kKindQuick; break;
-      case 'J': code = kFieldTrap; out.kind = kKindTrap; break;
-      case 'k': code = kFieldBreakpoint; out.kind = kKindBreakpoint; break;
-      case 'K': code = kFieldFpCondition; out.kind = kKindFpCondition; break;
-      default: InternalCheckFailed("Kelb: Bug! unknown immediate letter in a definition.\n");
+      default: break;
     }
+    const uint32_t kind = KindOfLetter(letter);
+    if (kind == kKindCount) InternalCheckFailed("Kelb: Bug! unknown immediate letter in a definition.\n");
+    const FieldValue& field = fields[kOperandKinds[kind].field];
     out.mode = kModeField;
-    out.reg = fields[code].value;
-    if (!second) out.position = fields[code].position;
+    out.kind = kind;
+    out.reg = field.value;
+    if (!second) out.position = field.position;
     return true;
   }
   if (c == 's' || c == 'd') {
@@ -183,10 +208,12 @@ void StoreOperands(m68k_opcode_info& info, const Operand& first, const Operand& 
 }  // namespace
 
 uint32_t m68k_mode_from_name(const char* text) {
-  for (size_t i = 0; i < sizeof kModeNames / sizeof kModeNames[0]; ++i)
-    if (std::strncmp(text, kModeNames[i], 4) == 0) return kModeNumbers[i];
+  for (const ModePattern& entry : kModePatterns)
+    if (entry.name[0] && std::strncmp(text, entry.name, 4) == 0) return entry.mode;
   InternalCheckFailed("Kelb: Bug! unknown addressing mode name in a definition.\n");
 }
+
+static_assert(kModeAd8r == 6 && kModeAbsw == 7 && kModeImmd == 11, "the modes follow the effective-address fields");
 
 uint32_t m68k_mode_from_fields(uint32_t mode_field, uint32_t register_field) {
   if (mode_field < 7) return mode_field;
@@ -291,21 +318,15 @@ void m68k_share_handlers_for(uint32_t model) {
   const M68kForm form = m68k_form_of(a);
   uint32_t source_values = 1, source_mask = 0, source_shift = 0;
   if (a.source_reg_pos != kNoPosition) {
-    switch (a.source_kind) {
-      case kKindRegister:
-      case kKindQuick:
-      case kKindBreakpoint: source_values = 8; source_mask = 7; break;
-      case kKindImmediate8: source_values = 256; source_mask = 0xFF; break;
-      case kKindTrap: source_values = 16; source_mask = 0xF; break;
-      case kKindFpCondition: source_values = 64; source_mask = 0x3F; break;
-      default: InternalCheckFailed("Kelb: Bug! unknown operand kind in the opcode records.\n");
-    }
+    if (a.source_kind >= kKindCount) InternalCheckFailed("Kelb: Bug! unknown operand kind in the opcode records.\n");
+    source_mask = kOperandKinds[a.source_kind].mask;
+    source_values = source_mask + 1;
     source_shift = a.source_reg_pos;
   }
   uint32_t dest_values = 1, dest_mask = 0, dest_shift = 0;
   if (a.dest_reg_pos != kNoPosition) {
-    dest_values = 8;
-    dest_mask = 7;
+    dest_mask = kOperandKinds[kKindRegister].mask;
+    dest_values = dest_mask + 1;
     dest_shift = a.dest_reg_pos;
   }
   for (uint32_t i = 0; i < source_values; ++i) {

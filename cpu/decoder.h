@@ -37,37 +37,60 @@ enum m68k_field_code : uint8_t {
   kFieldSize = 17,         // z
 };
 
-// Addressing-mode numbers.
+// The addressing modes of the operands, in the order of their numbers: MODE(name, pattern) gives
+// kMode<name> and the four letters by which a pattern's restriction names the mode ("" for the
+// modes that a pattern writes otherwise or not at all). The modes 0 to 11 are in the order of the
+// mode and register fields of an effective address (m68k_mode_from_fields); every mode before None
+// has an operand that the disassembler prints.
+#define M68K_ADDRESSING_MODES(MODE)                                                          \
+  MODE(Dreg, "Dreg")  /* Dn */                                                              \
+  MODE(Areg, "Areg")  /* An */                                                              \
+  MODE(Aind, "Aind")  /* (An) */                                                            \
+  MODE(Aipi, "Aipi")  /* (An)+ */                                                           \
+  MODE(Apdi, "Apdi")  /* -(An) */                                                           \
+  MODE(Ad16, "Ad16")  /* (d16,An) */                                                        \
+  MODE(Ad8r, "Ad8r")  /* (d8,An,Xn) and the full index forms */                             \
+  MODE(Absw, "absw")  /* abs.W */                                                           \
+  MODE(Absl, "absl")  /* abs.L */                                                           \
+  MODE(PC16, "PC16")  /* (d16,PC) */                                                        \
+  MODE(PC8r, "PC8r")  /* (d8,PC,Xn) and the full index forms */                             \
+  MODE(Immd, "Immd")  /* immediate data of the operation size, "#z" */                      \
+  MODE(Ext8, "")      /* an extension of the instruction's own: a byte "#0", */             \
+  MODE(Ext16, "")     /* a word "#1", */                                                    \
+  MODE(Ext32, "")     /* a long "#2" */                                                     \
+  MODE(Field, "")     /* an immediate from an opcode field, of one of the kinds below */    \
+  MODE(None, "")      /* no operand */                                                      \
+  MODE(Invalid, "")   /* an encoding of no mode: the opcode is skipped */
+
 enum m68k_mode : uint8_t {
-  kModeDreg = 0,
-  kModeAreg = 1,
-  kModeAind = 2,
-  kModeAipi = 3,
-  kModeApdi = 4,
-  kModeAd16 = 5,
-  kModeAd8r = 6,
-  kModeAbsw = 7,
-  kModeAbsl = 8,
-  kModePC16 = 9,
-  kModePC8r = 10,
-  kModeImmd = 11,
-  kModeExt8 = 12,
-  kModeExt16 = 13,
-  kModeExt32 = 14,
-  kModeField = 15,
-  kModeNone = 16,
-  kModeInvalid = 17,
+#define M68K_MODE_ENUMERATOR(name, pattern) kMode##name,
+  M68K_ADDRESSING_MODES(M68K_MODE_ENUMERATOR)
+#undef M68K_MODE_ENUMERATOR
 };
 
-// Where an immediate operand comes from when its mode is kModeField.
+#define M68K_COUNT_ENTRY(...) +1
+constexpr uint32_t kModeCount = 0 M68K_ADDRESSING_MODES(M68K_COUNT_ENTRY);
+
+// Where the operand of a form comes from at run time: KIND(name, letter, field, width) gives
+// kKind<name>, the letter after "#" by which a pattern takes an immediate of mode kModeField from
+// the opcode field of that code, and the field's width in bits. An operand of any other mode has
+// the kind Register: its register, if it has one, is a three-bit field.
+#define M68K_OPERAND_KINDS(KIND)               \
+  KIND(Register, 0, 0, 3)                      \
+  KIND(Immediate8, 'i', kFieldImmediate8, 8)   \
+  KIND(Trap, 'J', kFieldTrap, 4)               \
+  KIND(Quick, 'j', kFieldQuick, 3)             \
+  KIND(Breakpoint, 'k', kFieldBreakpoint, 3)   \
+  KIND(FpCondition, 'K', kFieldFpCondition, 6)
+
 enum m68k_source_kind : uint8_t {
-  kKindRegister = 0,
-  kKindImmediate8 = 1,  // #i
-  kKindTrap = 2,        // #J
-  kKindQuick = 3,       // #j
-  kKindBreakpoint = 4,  // #k
-  kKindFpCondition = 5, // #K
+#define M68K_KIND_ENUMERATOR(name, letter, field, width) kKind##name,
+  M68K_OPERAND_KINDS(M68K_KIND_ENUMERATOR)
+#undef M68K_KIND_ENUMERATOR
 };
+
+constexpr uint32_t kKindCount = 0 M68K_OPERAND_KINDS(M68K_COUNT_ENTRY);
+#undef M68K_COUNT_ENTRY
 
 struct m68k_opcode_info {
   uint8_t mnemonic_id;
@@ -89,6 +112,7 @@ struct m68k_opcode_info {
   int32_t share_with;
 };
 static_assert(sizeof(m68k_opcode_info) == 16);
+static_assert(kModeCount <= 32 && kKindCount <= 8, "the modes and kinds fit their fields of the record");
 
 constexpr uint8_t kNoPosition = 0xFF;
 

@@ -201,16 +201,34 @@ int32_t OpcodeField(uint32_t n, uint32_t, Cursor&, Text& text) {
   return value;
 }
 
-constexpr OperandPrinter kOperandPrinters[] = {
-    DataRegister,  AddressRegisterDirect, Indirect,    PostIncrement, PreDecrement,    Displaced,
-    IndexedByRegister, AbsoluteShort,     AbsoluteLong, PcDisplaced,  IndexedByPc,     ImmediateOfSize,
-    ExtensionByte, ExtensionWord,         ExtensionLong, OpcodeField,
+// The printer of every mode that has an operand, in the order of the modes, which the indexing
+// by mode relies on.
+struct ModePrinter {
+  m68k_mode mode;
+  OperandPrinter print;
+};
+
+constexpr ModePrinter kOperandPrinters[] = {
+    {kModeDreg, DataRegister},      {kModeAreg, AddressRegisterDirect}, {kModeAind, Indirect},
+    {kModeAipi, PostIncrement},     {kModeApdi, PreDecrement},          {kModeAd16, Displaced},
+    {kModeAd8r, IndexedByRegister}, {kModeAbsw, AbsoluteShort},         {kModeAbsl, AbsoluteLong},
+    {kModePC16, PcDisplaced},       {kModePC8r, IndexedByPc},           {kModeImmd, ImmediateOfSize},
+    {kModeExt8, ExtensionByte},     {kModeExt16, ExtensionWord},        {kModeExt32, ExtensionLong},
+    {kModeField, OpcodeField},
 };
 constexpr uint32_t kPrintableModes = sizeof kOperandPrinters / sizeof kOperandPrinters[0];
 
+constexpr bool PrintersInModeOrder() {
+  for (uint32_t i = 0; i < kPrintableModes; ++i)
+    if (kOperandPrinters[i].mode != i) return false;
+  return true;
+}
+// Every mode before kModeNone has an operand to print.
+static_assert(PrintersInModeOrder() && kPrintableModes == kModeNone, "one printer per operand mode, in mode order");
+
 int32_t PrintOperandAt(uint32_t value, uint32_t mode, uint32_t size, Cursor& cursor, char* buffer) {
   Text text;
-  const int32_t result = mode < kPrintableModes ? kOperandPrinters[mode](value, size, cursor, text) : 0;
+  const int32_t result = mode < kPrintableModes ? kOperandPrinters[mode].print(value, size, cursor, text) : 0;
   if (buffer) std::strcat(buffer, text.c_str());
   else std::printf("%s", text.c_str());
   return result;

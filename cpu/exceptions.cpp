@@ -15,7 +15,9 @@ void push_long(uint32_t value) {
   WriteLong(a7(), value);
 }
 
-bool has_instruction_address(uint32_t vector) { return vector == 5 || vector == 6 || vector == 7 || vector == 9; }
+bool has_instruction_address(uint32_t vector) {
+  return vector == kVectorDivideByZero || vector == kVectorChk || vector == kVectorTrapcc || vector == kVectorTrace;
+}
 
 }  // namespace
 
@@ -32,12 +34,12 @@ void m68k_take_exception(uint32_t vector, uint32_t instruction_address) {
 #endif
     m68k_cpu.s = 1;
   }
-  const uint32_t offset = 4 * vector;
-  if (vector == 2 || vector == 3) {
+  const uint32_t offset = m68k_vector_offset(vector);
+  if (vector == kVectorBusError || vector == kVectorAddressError) {
     for (int i = 0; i < 12; ++i) push_word(0);
     push_word(0xA000 + offset);
 #if KELB_CPU_68020
-  } else if (vector >= 24 && vector <= 31 && m68k_cpu.m) {
+  } else if (vector >= kVectorAutovectorBase && vector <= kVectorLevel7Autovector && m68k_cpu.m) {
     // An interrupt taken on the master stack: the frame stays there, and a throwaway frame on
     // the interrupt stack carries the handler. Only this case leaves the master stack.
     push_word(offset);
@@ -65,4 +67,4 @@ void m68k_take_exception(uint32_t vector, uint32_t instruction_address) {
   m68k_clear_special_flags(m68k_sf_trace | m68k_sf_trace_due | m68k_sf_stopped);
 }
 
-void m68k_acknowledge_interrupt() { m68k_take_exception(24 + m68k_cpu.interrupt_mask, 0); }
+void m68k_acknowledge_interrupt() { m68k_take_exception(kVectorAutovectorBase + m68k_cpu.interrupt_mask, 0); }

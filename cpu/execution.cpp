@@ -43,7 +43,7 @@ void wait_while_stopped(StepKind kind) {
 // Serves the special flags after an instruction, in their fixed order. Returns true when the
 // execution loop is to return: it has served a break request.
 bool serve_special_flags(StepKind kind) {
-  if (flag_set(m68k_sf_trace_due)) m68k_take_exception(9, m68k_last_trace_pc);
+  if (flag_set(m68k_sf_trace_due)) m68k_take_exception(kVectorTrace, m68k_last_trace_pc);
   wait_while_stopped(kind);
   m68k_check_trace();
   if (flag_set(m68k_sf_irq_now)) m68k_clear_special_flags(m68k_sf_irq_now);

@@ -191,11 +191,3 @@ constinit const m68k_instruction_def m68k_instruction_defs[] = {
 };
 
 const uint32_t m68k_instruction_def_count = sizeof m68k_instruction_defs / sizeof m68k_instruction_defs[0];
-
-#if KELB_FPU_68881
-static_assert(sizeof m68k_instruction_defs / sizeof m68k_instruction_defs[0] == 165);
-#elif KELB_CPU_68020
-static_assert(sizeof m68k_instruction_defs / sizeof m68k_instruction_defs[0] == 155);
-#else
-static_assert(sizeof m68k_instruction_defs / sizeof m68k_instruction_defs[0] == 127);
-#endif

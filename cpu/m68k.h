@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "cpu/vectors.h"
 #include "memory/memory.h"
 
 #if !defined(KELB_CPU_68020) || !defined(KELB_FPU_68881)

@@ -66,7 +66,7 @@ void CallMacTrap(uint32_t trap) {
 
   WriteWordAnywhere(trampoline, trap);
   m68k_set_program_counter(trampoline);
-  m68k_take_exception(10, 0);
+  m68k_take_exception(kVectorLine1010, 0);
   StepUntil((trampoline + 2) & kAddressMask, trap);
   WriteWordAnywhere(trampoline, saved_word);
 
@@ -79,6 +79,6 @@ void CallMacTrap(uint32_t trap) {
 void RunTrapAtPC() {
   const uint32_t pc = m68k_get_program_counter();
   const uint32_t trap = PeekWord(pc);
-  m68k_take_exception(10, 0);
+  m68k_take_exception(kVectorLine1010, 0);
   StepUntil((pc + 2) & kAddressMask, trap);
 }

@@ -1,6 +1,6 @@
 // The 68881's conditional instructions on its own condition bits, and the state frames of FSAVE
 // and FRESTORE, which save and restore nothing of the emulated state.
-#include "cpu/handlers/operands.h"
+#include "cpu/effective_address.h"
 #include "cpu/m68k.h"
 #include "fpu/fpu.h"
 
@@ -98,7 +98,7 @@ void fpu_dbcc(uint32_t opcode, uint32_t extension) {
 void fpu_trapcc(uint32_t opcode, uint32_t extension, uint32_t extension_address) {
   const int holds = fpu_condition(extension & 0x3F);
   if (holds < 0) return fpu_unsupported(opcode, extension_address);
-  if (holds) m68k_take_exception(7, extension_address - 2);
+  if (holds) m68k_take_exception(kVectorTrapcc, extension_address - 2);
 }
 
 void fpu_bcc(uint32_t opcode, uint32_t displacement_address, uint32_t displacement) {

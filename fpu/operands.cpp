@@ -1,7 +1,7 @@
 // The effective addresses of floating-point operands. The rules are the integer handlers', except
 // that (An)+ and -(An) step by the format's size, the PC-relative and immediate modes can also be
 // written, and a control address never steps its register.
-#include "cpu/handlers/operands.h"
+#include "cpu/effective_address.h"
 #include "cpu/m68k.h"
 #include "fpu/fpu.h"
 

@@ -35,7 +35,7 @@ void SetHigh(uint16_t& value, uint32_t byte) { value = static_cast<uint16_t>((va
 
 // The VIA interrupts at level 1: it is taken only at mask 0, and its handler runs at mask 1.
 void AcceptInterrupt() {
-  m68k_take_exception(25, 0);
+  m68k_take_exception(kVectorLevel1Autovector, 0);
   m68k_cpu.interrupt_mask = 1;
 }
 

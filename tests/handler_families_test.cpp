@@ -1,10 +1,10 @@
-// The instruction families behind this build's handlers: every mnemonic that owns a model opcode
-// has a family of its own, and each group of families has the handlers that the counts give.
+// The instruction families behind this build's handlers: every family is reached by a definition,
+// and each group of families has the handlers that the counts give. (A mnemonic of the
+// definitions without a family needs no test: its handlers do not build.)
 #include <gtest/gtest.h>
 
 #include <array>
-#include <set>
-#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "cpu/decoder.h"
@@ -14,13 +14,15 @@
 
 namespace {
 
+// The mnemonics with a family of their own: a written family does not derive from the base of
+// the template that stands for none.
 template <size_t... Ids>
-constexpr std::array<bool, kMnemonicIdLimit> ImplementedFamilies(std::index_sequence<Ids...>) {
-  return {M68kFamily<static_cast<uint8_t>(Ids)>::implemented...};
+constexpr std::array<bool, kMnemonicIdLimit> WrittenFamilies(std::index_sequence<Ids...>) {
+  return {!std::is_base_of_v<M68kNoFamily, M68kFamily<static_cast<uint8_t>(Ids)>>...};
 }
 
-constexpr std::array<bool, kMnemonicIdLimit> kImplemented =
-    ImplementedFamilies(std::make_index_sequence<kMnemonicIdLimit>{});
+constexpr std::array<bool, kMnemonicIdLimit> kWrittenFamilies =
+    WrittenFamilies(std::make_index_sequence<kMnemonicIdLimit>{});
 
 // The number of model opcodes of each mnemonic in this build's decoded table.
 std::array<uint32_t, kMnemonicIdLimit> HandlersPerMnemonic() {
@@ -34,13 +36,17 @@ std::array<uint32_t, kMnemonicIdLimit> HandlersPerMnemonic() {
   return models;
 }
 
-TEST(HandlerFamiliesTest, EveryMnemonicWithHandlersHasItsFamily) {
+#if KELB_FPU_68881
+// The fullest build has every definition that the other two have, so a family without handlers
+// here is reached by no build: its definitions were dropped or renamed and it was left behind.
+TEST(HandlerFamiliesTest, EveryFamilyHasHandlersInTheFullestBuild) {
   const std::array<uint32_t, kMnemonicIdLimit> models = HandlersPerMnemonic();
   for (uint32_t id = 0; id < kMnemonicIdLimit; ++id) {
-    if (models[id] == 0) continue;
-    EXPECT_TRUE(kImplemented[id]) << m68k_mnemonic_text(id);
+    if (!kWrittenFamilies[id]) continue;
+    EXPECT_GT(models[id], 0u) << m68k_mnemonic_text(id) << " has a family but no handler";
   }
 }
+#endif
 
 TEST(HandlerFamiliesTest, HandlersPerGroupOfFamilies) {
   const std::array<uint32_t, kMnemonicIdLimit> models = HandlersPerMnemonic();

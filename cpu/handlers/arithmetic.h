@@ -150,7 +150,6 @@ M68K_INLINE void compare(uint32_t d, uint32_t s) {
 
 template <>
 struct M68kFamily<MN_ADD> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_arith::combine_into_destination<m68k_arith::Op::kAdd, false, F>(opcode);
@@ -159,7 +158,6 @@ struct M68kFamily<MN_ADD> {
 
 template <>
 struct M68kFamily<MN_SUB> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_arith::combine_into_destination<m68k_arith::Op::kSub, false, F>(opcode);
@@ -168,7 +166,6 @@ struct M68kFamily<MN_SUB> {
 
 template <>
 struct M68kFamily<MN_ADDX> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_arith::combine_into_destination<m68k_arith::Op::kAdd, true, F>(opcode);
@@ -177,7 +174,6 @@ struct M68kFamily<MN_ADDX> {
 
 template <>
 struct M68kFamily<MN_SUBX> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_arith::combine_into_destination<m68k_arith::Op::kSub, true, F>(opcode);
@@ -186,7 +182,6 @@ struct M68kFamily<MN_SUBX> {
 
 template <>
 struct M68kFamily<MN_ADDA> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_arith::combine_into_address_register<m68k_arith::Op::kAdd, F>(opcode);
@@ -195,7 +190,6 @@ struct M68kFamily<MN_ADDA> {
 
 template <>
 struct M68kFamily<MN_SUBA> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_arith::combine_into_address_register<m68k_arith::Op::kSub, F>(opcode);
@@ -206,7 +200,6 @@ struct M68kFamily<MN_SUBA> {
 // included) and CMPM (Ay)+,(Ax)+: the flags of the second operand minus the first.
 template <>
 struct M68kFamily<MN_CMP> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -218,7 +211,6 @@ struct M68kFamily<MN_CMP> {
 
 template <>
 struct M68kFamily<MN_CMPM> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     M68kFamily<MN_CMP>::run<F>(opcode);
@@ -228,7 +220,6 @@ struct M68kFamily<MN_CMPM> {
 // CMPA.W compares the sign-extended word with all 32 bits of An.
 template <>
 struct M68kFamily<MN_CMPA> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -239,7 +230,6 @@ struct M68kFamily<MN_CMPA> {
 
 template <>
 struct M68kFamily<MN_NEG> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_arith::negate<false, F>(opcode);
@@ -248,7 +238,6 @@ struct M68kFamily<MN_NEG> {
 
 template <>
 struct M68kFamily<MN_NEGX> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_arith::negate<true, F>(opcode);

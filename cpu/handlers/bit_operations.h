@@ -34,7 +34,6 @@ struct BitSet {
 // the PC-relative ones included.
 template <typename Operation>
 struct SingleBitHandlers {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const uint32_t number = read_source<F, 2>(opcode);
@@ -73,7 +72,6 @@ struct M68kFamily<MN_BSET> : m68k_ops::SingleBitHandlers<m68k_ops::BitSet> {};
 // one write of the same byte.
 template <>
 struct M68kFamily<MN_TAS> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -222,7 +220,6 @@ M68K_INLINE void run_bit_field(uint32_t extension, const Field& field, BitFieldE
 
 template <typename Operation>
 struct BitFieldHandlers {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const uint32_t extension = read_source<F>(opcode);

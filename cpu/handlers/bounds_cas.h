@@ -37,7 +37,6 @@ M68K_INLINE bool out_of_bounds(uint32_t value, uint32_t lower, uint32_t upper) {
 // which; Z, V and C stay.
 template <>
 struct M68kFamily<MN_CHK> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -46,7 +45,7 @@ struct M68kFamily<MN_CHK> {
     const int32_t value = static_cast<int32_t>(sext<F.size>(D(field3<F.dst_pos>(opcode))));
     if (value >= 0 && value <= bound) return;
     set_some_flags(kFlagN, flag_n(value < 0));
-    m68k_take_exception(6, instruction);
+    m68k_take_exception(kVectorChk, instruction);
   }
 };
 
@@ -54,7 +53,6 @@ struct M68kFamily<MN_CHK> {
 // is compared at the operation size, an address register in all 32 bits.
 template <>
 struct M68kFamily<MN_CHK2> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -68,14 +66,13 @@ struct M68kFamily<MN_CHK2> {
     if (!(extension & 0x8000)) value = sext<Z>(value & kMask<Z>);
     const bool outside = m68k_bounds::out_of_bounds(value, lower, upper);
     set_some_flags(kFlagZ | kFlagC, flag_z(value == lower || value == upper) | flag_c(outside));
-    if ((extension & 0x0800) && outside) m68k_take_exception(6, instruction);
+    if ((extension & 0x0800) && outside) m68k_take_exception(kVectorChk, instruction);
   }
 };
 
 // CAS Dc,Du,<ea>: on equality Du is written to the operand, otherwise Dc receives it.
 template <>
 struct M68kFamily<MN_CAS> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -96,7 +93,6 @@ struct M68kFamily<MN_CAS> {
 // written only when both compare equal.
 template <>
 struct M68kFamily<MN_CAS2> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     using namespace m68k_ops;
@@ -127,7 +123,6 @@ struct M68kFamily<MN_CAS2> {
 // whatever SFC and DFC hold.
 template <>
 struct M68kFamily<MN_MOVES> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -148,7 +143,6 @@ struct M68kFamily<MN_MOVES> {
 // No module calls exist: CALLM and RTM take the illegal-instruction path.
 template <>
 struct M68kFamily<MN_CALLM> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_illegal_opcode(opcode);
@@ -157,7 +151,6 @@ struct M68kFamily<MN_CALLM> {
 
 template <>
 struct M68kFamily<MN_RTM> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_illegal_opcode(opcode);

@@ -33,7 +33,6 @@ M68K_INLINE void m68k_branch_to_subroutine(int32_t delta) {
 // to the opcode's address + 2 + the displacement.
 template <>
 struct M68kFamily<MN_Bcc> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const uintptr_t base = m68k_fetch_address();
@@ -48,7 +47,6 @@ struct M68kFamily<MN_Bcc> {
 // BSR.B, BSR.W and BSR.L: the target is the opcode's address + 2 + the displacement.
 template <>
 struct M68kFamily<MN_BSR> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const int32_t displacement = m68k_ops::branch_displacement<F>(opcode);
@@ -60,7 +58,6 @@ struct M68kFamily<MN_BSR> {
 // taken unless it went from 0 to 0xFFFF.
 template <>
 struct M68kFamily<MN_DBcc> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const int32_t displacement = static_cast<int16_t>(m68k_fetch_word());
@@ -75,7 +72,6 @@ struct M68kFamily<MN_DBcc> {
 // Scc: 0xFF when the condition holds, else 0; the destination is written, never read.
 template <>
 struct M68kFamily<MN_Scc> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const auto destination = m68k_ops::locate_source<F, 0>(opcode);
@@ -87,12 +83,11 @@ struct M68kFamily<MN_Scc> {
 // with the TRAPcc's own address in the frame.
 template <>
 struct M68kFamily<MN_TRAPcc> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     const uint32_t instruction = m68k_ops::opcode_address();
     if constexpr (F.src_mode == kModeExt16) m68k_fetch_word();
     else if constexpr (F.src_mode == kModeExt32) m68k_fetch_long();
-    if (m68k_cc_holds(F.condition, m68k_flag_image.cznv)) m68k_take_exception(7, instruction);
+    if (m68k_cc_holds(F.condition, m68k_flag_image.cznv)) m68k_take_exception(kVectorTrapcc, instruction);
   }
 };

@@ -7,7 +7,6 @@
 // destination's address is taken; the destination is never read.
 template <>
 struct M68kFamily<MN_MOVE> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -21,7 +20,6 @@ struct M68kFamily<MN_MOVE> {
 // MOVEA.W and MOVEA.L: a word is sign-extended; no flag changes.
 template <>
 struct M68kFamily<MN_MOVEA> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -33,7 +31,6 @@ struct M68kFamily<MN_MOVEA> {
 // LEA: An := the effective address; the operand itself is not read. No flag changes.
 template <>
 struct M68kFamily<MN_LEA> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -46,7 +43,6 @@ struct M68kFamily<MN_LEA> {
 // PEA: the address is formed first, so (d16,A7) uses A7 from before the push.
 template <>
 struct M68kFamily<MN_PEA> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -60,7 +56,6 @@ struct M68kFamily<MN_PEA> {
 // EXG Dx,Dy / Ax,Ay / Dx,Ay: the first register in bits 11-9, the second in bits 2-0.
 template <>
 struct M68kFamily<MN_EXG> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -79,7 +74,6 @@ struct M68kFamily<MN_EXG> {
 // SWAP: the two halves of Dn change places; N and Z from the 32-bit result.
 template <>
 struct M68kFamily<MN_SWAP> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -95,7 +89,6 @@ struct M68kFamily<MN_SWAP> {
 // apart by the size of the form: its definitions are EXT.W, EXT.L and EXT.B.
 template <>
 struct M68kFamily<MN_EXT> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -117,7 +110,6 @@ struct M68kFamily<MN_EXT> {
 // then the write of 0.
 template <>
 struct M68kFamily<MN_CLR> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -130,7 +122,6 @@ struct M68kFamily<MN_CLR> {
 // TST: N and Z from the operand, V and C cleared; nothing is written.
 template <>
 struct M68kFamily<MN_TST> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;

@@ -77,7 +77,6 @@ M68K_INLINE uint32_t unpacked(uint32_t byte, uint32_t adjustment) {
 
 template <>
 struct M68kFamily<MN_ABCD> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_bcd::decimal_combine<true, F>(opcode);
@@ -86,7 +85,6 @@ struct M68kFamily<MN_ABCD> {
 
 template <>
 struct M68kFamily<MN_SBCD> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_bcd::decimal_combine<false, F>(opcode);
@@ -96,7 +94,6 @@ struct M68kFamily<MN_SBCD> {
 // NBCD: 0 - operand - X as a decimal subtraction; V stays.
 template <>
 struct M68kFamily<MN_NBCD> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_bcd;
@@ -111,7 +108,6 @@ struct M68kFamily<MN_NBCD> {
 // form reads the low byte first, then the high byte below it. No flag changes.
 template <>
 struct M68kFamily<MN_PACK> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_bcd;
@@ -130,7 +126,6 @@ struct M68kFamily<MN_PACK> {
 // the high byte below it.
 template <>
 struct M68kFamily<MN_UNPK> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_bcd;

@@ -7,7 +7,6 @@
 // The general class, one handler per addressing mode of the opcode.
 template <>
 struct M68kFamily<MN_FPP> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_fpu.general(opcode, m68k_fetch_word());
@@ -16,7 +15,6 @@ struct M68kFamily<MN_FPP> {
 
 template <>
 struct M68kFamily<MN_FScc> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_fpu.scc(opcode, m68k_fetch_word());
@@ -25,7 +23,6 @@ struct M68kFamily<MN_FScc> {
 
 template <>
 struct M68kFamily<MN_FDBcc> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_fpu.dbcc(opcode, m68k_fetch_word());
@@ -36,7 +33,6 @@ struct M68kFamily<MN_FDBcc> {
 // tested.
 template <>
 struct M68kFamily<MN_FTRAPcc> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const uint32_t extension_address = m68k_get_program_counter();
@@ -50,7 +46,6 @@ struct M68kFamily<MN_FTRAPcc> {
 // FBcc with a word or a long displacement; the predicate stays in the opcode.
 template <>
 struct M68kFamily<MN_FBcc> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const uint32_t displacement_address = m68k_get_program_counter();
@@ -63,7 +58,6 @@ struct M68kFamily<MN_FBcc> {
 
 template <>
 struct M68kFamily<MN_FSAVE> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_fpu.save(opcode);
@@ -72,7 +66,6 @@ struct M68kFamily<MN_FSAVE> {
 
 template <>
 struct M68kFamily<MN_FRESTORE> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_fpu.restore(opcode);

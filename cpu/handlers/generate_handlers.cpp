@@ -18,12 +18,17 @@
 
 namespace {
 
-const char* const kModeNames[] = {"kModeDreg", "kModeAreg",  "kModeAind",  "kModeAipi", "kModeApdi",
-                                  "kModeAd16", "kModeAd8r",  "kModeAbsw",  "kModeAbsl", "kModePC16",
-                                  "kModePC8r", "kModeImmd",  "kModeExt8",  "kModeExt16", "kModeExt32",
-                                  "kModeField", "kModeNone", "kModeInvalid"};
-const char* const kKindNames[] = {"kKindRegister", "kKindImmediate8", "kKindTrap",
-                                  "kKindQuick",    "kKindBreakpoint", "kKindFpCondition"};
+// The enumerators of the modes and kinds, indexed by mode and by kind.
+const char* const kModeNames[] = {
+#define M68K_MODE_NAME(name, pattern) "kMode" #name,
+    M68K_ADDRESSING_MODES(M68K_MODE_NAME)
+#undef M68K_MODE_NAME
+};
+const char* const kKindNames[] = {
+#define M68K_KIND_NAME(name, letter, field, width) "kKind" #name,
+    M68K_OPERAND_KINDS(M68K_KIND_NAME)
+#undef M68K_KIND_NAME
+};
 
 struct Model {
   uint32_t opcode;

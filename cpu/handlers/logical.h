@@ -26,7 +26,6 @@ struct EorOperation {
 // same place after the flags.
 template <typename Operation>
 struct LogicalHandlers {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const uint32_t source = read_source<F>(opcode);
@@ -49,7 +48,6 @@ struct M68kFamily<MN_EOR> : m68k_ops::LogicalHandlers<m68k_ops::EorOperation> {}
 // NOT: the one operand sits in the source fields of the form.
 template <>
 struct M68kFamily<MN_NOT> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;

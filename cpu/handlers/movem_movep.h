@@ -27,7 +27,6 @@ M68K_INLINE void movem_walk(uint32_t mask, Transfer transfer) {
 // among them) is the register as it was before the instruction.
 template <>
 struct M68kFamily<MN_MVMLE> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -58,7 +57,6 @@ struct M68kFamily<MN_MVMLE> {
 // sets An to the final address, replacing a value loaded into An itself.
 template <>
 struct M68kFamily<MN_MVMEL> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -87,7 +85,6 @@ struct M68kFamily<MN_MVMEL> {
 // MOVEP.W and MOVEP.L memory to register: MOVEP.W keeps bits 31-16.
 template <>
 struct M68kFamily<MN_MVPMR> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -103,7 +100,6 @@ struct M68kFamily<MN_MVPMR> {
 // MOVEP.W and MOVEP.L register to memory.
 template <>
 struct M68kFamily<MN_MVPRM> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;

@@ -49,7 +49,6 @@ M68K_INLINE void divide_signed_word(uint32_t n, uint32_t divisor_word) {
 // takes no part.
 template <>
 struct M68kFamily<MN_MULU> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -64,7 +63,6 @@ struct M68kFamily<MN_MULU> {
 // MULS.W: both words sign-extended; the product always fits in 32 bits.
 template <>
 struct M68kFamily<MN_MULS> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -82,12 +80,11 @@ namespace m68k_muldiv {
 
 template <bool Signed>
 struct WordDivision {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const uint32_t instruction_address = opcode_address();
     const uint32_t divisor = read_source<F>(opcode);
-    if (divisor == 0) [[unlikely]] return m68k_take_exception(5, instruction_address);
+    if (divisor == 0) [[unlikely]] return m68k_take_exception(kVectorDivideByZero, instruction_address);
     if constexpr (Signed) divide_signed_word(field3<F.dst_pos>(opcode), divisor);
     else divide_unsigned_word(field3<F.dst_pos>(opcode), divisor);
   }
@@ -104,7 +101,6 @@ struct M68kFamily<MN_DIVS> : m68k_muldiv::WordDivision<true> {};
 // address's own words; the core does the arithmetic.
 template <>
 struct M68kFamily<MN_MULL> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;
@@ -118,7 +114,6 @@ struct M68kFamily<MN_MULL> {
 // divisor from the PC read here on entry.
 template <>
 struct M68kFamily<MN_DIVL> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_ops;

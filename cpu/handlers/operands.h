@@ -5,30 +5,14 @@
 #include <cstdint>
 
 #include "cpu/decoder.h"
+#include "cpu/effective_address.h"
 #include "cpu/handlers/form.h"
 #include "cpu/m68k.h"
 
-#define M68K_INLINE [[gnu::always_inline]] inline
-
 extern const int32_t m68k_quick_values[8];
-extern const int32_t m68k_byte_steps[8];
 
 // The low-order byte of the next instruction-stream word; the fetch pointer moves by a word.
 M68K_INLINE uint32_t m68k_fetch_byte() { return m68k_fetch_word() & 0xFF; }
-
-uint32_t m68k_indexed_address_full(uint32_t base, uint32_t extension, uint32_t index);
-
-// Mode 6 and (d8,PC,Xn): reads the index word and, in the full format, its displacements.
-M68K_INLINE uint32_t m68k_indexed_address(uint32_t base) {
-  const uint32_t extension = m68k_fetch_word();
-  uint32_t index = m68k_cpu.da_regs[extension >> 12];
-  if (!(extension & 0x800)) index = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(index)));
-#if KELB_CPU_68020
-  index <<= (extension >> 9) & 3;
-  if (extension & 0x100) return m68k_indexed_address_full(base, extension, index);
-#endif
-  return base + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(extension))) + index;
-}
 
 namespace m68k_ops {
 
@@ -51,11 +35,6 @@ template <int Z>
 constexpr uint32_t kMask = SizeOf<Z>::mask;
 template <int Z>
 constexpr uint32_t kMsb = SizeOf<Z>::msb;
-
-M68K_INLINE uint32_t sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
-M68K_INLINE uint32_t sext16(uint32_t v) {
-  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
-}
 
 // Sign-extends a value of size Z to 32 bits.
 template <int Z>
@@ -272,7 +251,7 @@ M68K_INLINE void set_some_flags(uint32_t which, uint32_t bits) {
 M68K_INLINE bool supervisor_or_trap() {
   if (m68k_cpu.s) [[likely]] return true;
   m68k_cpu.fetch_pointer -= 2;
-  m68k_take_exception(8, 0);
+  m68k_take_exception(kVectorPrivilegeViolation, 0);
   return false;
 }
 

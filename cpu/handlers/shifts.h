@@ -131,7 +131,6 @@ M68K_INLINE uint32_t shift_count(uint32_t opcode) {
 // counts with its old value), then the low n bits of Dy are replaced.
 template <ShiftKind Kind, bool Left>
 struct RegisterShiftHandlers {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const uint32_t count = shift_count<F>(opcode);
@@ -146,7 +145,6 @@ struct RegisterShiftHandlers {
 // the word is written back where it was read.
 template <ShiftKind Kind, bool Left>
 struct MemoryShiftHandlers {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     const auto operand = locate_source<F, 1>(opcode);

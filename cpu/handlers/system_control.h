@@ -78,7 +78,6 @@ constexpr int8_t kRteFrameRest[16] = {
 // JMP: continues at the control address.
 template <>
 struct M68kFamily<MN_JMP> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_set_program_counter(m68k_ops::ea_address<F.src_mode, F.src_pos, 2>(opcode));
@@ -88,7 +87,6 @@ struct M68kFamily<MN_JMP> {
 // JSR: pushes the address behind its extension words and continues at the control address.
 template <>
 struct M68kFamily<MN_JSR> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_call_subroutine(m68k_ops::ea_address<F.src_mode, F.src_pos, 2>(opcode));
@@ -97,7 +95,6 @@ struct M68kFamily<MN_JSR> {
 
 template <>
 struct M68kFamily<MN_RTS> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     m68k_pop_program_counter();
@@ -107,7 +104,6 @@ struct M68kFamily<MN_RTS> {
 // RTD #d: the return address is popped, then the stack is released by d more bytes.
 template <>
 struct M68kFamily<MN_RTD> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     using namespace m68k_system;
@@ -121,7 +117,6 @@ struct M68kFamily<MN_RTD> {
 // SR stays.
 template <>
 struct M68kFamily<MN_RTR> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     using namespace m68k_system;
@@ -139,7 +134,6 @@ struct M68kFamily<MN_RTR> {
 // stack and takes vector 14.
 template <>
 struct M68kFamily<MN_RTE> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     using namespace m68k_system;
@@ -153,7 +147,7 @@ struct M68kFamily<MN_RTE> {
       }
       if (rest == kFrameUnknown) {
         a7() -= 8;
-        return m68k_take_exception(14, 0);
+        return m68k_take_exception(kVectorFormatError, 0);
       }
       a7() += static_cast<uint32_t>(rest);
       replace_sr(sr);
@@ -165,19 +159,17 @@ struct M68kFamily<MN_RTE> {
 
 template <>
 struct M68kFamily<MN_TRAP> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
-    m68k_take_exception(32 + m68k_ops::field_value<F.src_kind, F.src_pos>(opcode), 0);
+    m68k_take_exception(kVectorTrapBase + m68k_ops::field_value<F.src_kind, F.src_pos>(opcode), 0);
   }
 };
 
 template <>
 struct M68kFamily<MN_TRAPV> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
-    if (m68k_flag_image.cznv & kFlagV) m68k_take_exception(7, m68k_ops::opcode_address());
+    if (m68k_flag_image.cznv & kFlagV) m68k_take_exception(kVectorTrapcc, m68k_ops::opcode_address());
   }
 };
 
@@ -185,7 +177,6 @@ struct M68kFamily<MN_TRAPV> {
 // value.
 template <>
 struct M68kFamily<MN_LINK> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_system;
@@ -201,7 +192,6 @@ struct M68kFamily<MN_LINK> {
 // UNLK An: for A7 the popped long is the new A7, without the step behind it.
 template <>
 struct M68kFamily<MN_UNLK> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_system;
@@ -213,7 +203,6 @@ struct M68kFamily<MN_UNLK> {
 
 template <>
 struct M68kFamily<MN_NOP> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {}
 };
@@ -221,7 +210,6 @@ struct M68kFamily<MN_NOP> {
 // RESET resets the devices only; the processor's state and its fetch pointer stay.
 template <>
 struct M68kFamily<MN_RESET> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     m68k_hooks.reset_devices();
@@ -231,7 +219,6 @@ struct M68kFamily<MN_RESET> {
 // STOP #imm: loads SR and leaves the PC behind the immediate; the loop waits.
 template <>
 struct M68kFamily<MN_STOP> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     m68k_system::replace_sr(m68k_fetch_word());
@@ -242,7 +229,6 @@ struct M68kFamily<MN_STOP> {
 // BKPT runs no breakpoint cycle: the word takes the illegal-instruction path.
 template <>
 struct M68kFamily<MN_BKPT> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_illegal_opcode(opcode);
@@ -251,7 +237,6 @@ struct M68kFamily<MN_BKPT> {
 
 template <>
 struct M68kFamily<MN_MVR2USP> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_cpu.usp = m68k_ops::A(m68k_ops::field3<F.src_pos>(opcode));
@@ -260,7 +245,6 @@ struct M68kFamily<MN_MVR2USP> {
 
 template <>
 struct M68kFamily<MN_MVUSP2R> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     m68k_ops::A(m68k_ops::field3<F.src_pos>(opcode)) = m68k_cpu.usp;
@@ -273,7 +257,6 @@ namespace m68k_system {
 
 template <bool ToControl>
 struct Movec {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     const uint32_t extension = m68k_fetch_word();
@@ -294,7 +277,6 @@ struct M68kFamily<MN_MOVE2C> : m68k_system::Movec<true> {};
 // written to the destination, which is not read.
 template <>
 struct M68kFamily<MN_MVSR2> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_system;
@@ -308,7 +290,6 @@ struct M68kFamily<MN_MVSR2> {
 // its low byte.
 template <>
 struct M68kFamily<MN_MV2SR> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t opcode) {
     using namespace m68k_system;
@@ -321,7 +302,6 @@ struct M68kFamily<MN_MV2SR> {
 // ORI, ANDI and EORI to CCR and to SR: the CCR forms change only the SR's low byte.
 template <>
 struct M68kFamily<MN_ORSR> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     using namespace m68k_system;
@@ -333,7 +313,6 @@ struct M68kFamily<MN_ORSR> {
 
 template <>
 struct M68kFamily<MN_ANDSR> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     using namespace m68k_system;
@@ -345,7 +324,6 @@ struct M68kFamily<MN_ANDSR> {
 
 template <>
 struct M68kFamily<MN_EORSR> {
-  static constexpr bool implemented = true;
   template <M68kForm F>
   static void run(uint32_t) {
     using namespace m68k_system;
