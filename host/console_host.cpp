@@ -107,7 +107,7 @@ void SaveConfigAtFatalEnd() {
   if (!config) return;
   if (!config->target.why_not.empty()) return SayNotSaved(*config, config->target.why_not.c_str());
   const int error = ReplaceFileContents(config->target, config->text.data(), config->text.size());
-  if (error != 0) SayNotSaved(*config, strerrordesc_np(error));
+  if (error != 0) SayNotSaved(*config, ReplacementErrorText(error));
 }
 
 // A fault from a stack overflow still finds a stack for its handler.

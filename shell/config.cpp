@@ -450,7 +450,7 @@ bool ReplaceConfigFile(const std::string& file_name, const Configuration& settin
   errno = 0;
   if (!ConfigFileText(settings, text)) return why = ErrorText(errno != 0 ? errno : ENOMEM), false;
   const int error = ReplaceFileContents(target, text.data(), text.size());
-  if (error != 0) return why = ErrorText(error), false;
+  if (error != 0) return why = ReplacementErrorText(error), false;
   return true;
 }
 

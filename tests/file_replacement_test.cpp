@@ -5,13 +5,16 @@
 // whatever signal interrupts it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -75,13 +78,32 @@ std::string SaveAtTheNormalEnd(const std::string& path) {
   return WriteConfig(path, &why) ? "" : why;
 }
 
+// What the code writes on standard error, taken through a pipe rather than a file, which a
+// file-size limit would cut.
+std::string StandardErrorOf(void (*code)()) {
+  int err[2];
+  if (pipe(err) != 0) return "no pipe";
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  dup2(err[1], STDERR_FILENO);
+  close(err[1]);
+  code();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text;
+  char buffer[4096];
+  fcntl(err[0], F_SETFL, O_NONBLOCK);  // all of it is in the pipe already
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(err[0]);
+  return text;
+}
+
 std::string SaveTheParameterRam(const std::string& path) {
   PramFileName = path;
   PramSaveFailureReported = false;
   std::memcpy(Pram, PramWritten().data(), kPramSize);
-  testing::internal::CaptureStderr();
-  PramSave();
-  const std::string message = testing::internal::GetCapturedStderr();
+  const std::string message = StandardErrorOf(PramSave);
   PramFileName = "Kelb.PRA";
   PramSaveFailureReported = false;
   return ReasonIn(message, "Kelb: The " + path + " could not be written (",
@@ -92,6 +114,27 @@ const char kTerminated[] =
     "Kelb: ExceptionHandler() - engaged.\n"
     "Kelb: Fatal Exception: SIGTERM [termination requested].\nKelb cannot continue and will be terminated.\n";
 
+// The file-size limit of the child processes that save, the signal of a write past it ignored
+// as the program ignores it.
+rlim_t g_file_size_limit = RLIM_INFINITY;
+
+void LimitFileSize() {
+  if (g_file_size_limit == RLIM_INFINITY) return;
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = g_file_size_limit;
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(98);
+}
+
+// The program prepared for its fatal end, which will save the file under the path.
+void PreparedForTheFatalEnd(const std::string& path) {
+  ConfigFileName = path;
+  InstallLayerHooks();
+  UseTheSettingsWritten();
+  InstallExceptionHandler();
+}
+
 // A child process that ends with the fatal end once the program has prepared it.
 std::string SaveAtTheFatalEnd(const std::string& path) {
   int err[2];
@@ -101,10 +144,8 @@ std::string SaveAtTheFatalEnd(const std::string& path) {
     dup2(err[1], STDERR_FILENO);
     close(err[0]);
     close(err[1]);
-    ConfigFileName = path;
-    InstallLayerHooks();
-    UseTheSettingsWritten();
-    InstallExceptionHandler();
+    LimitFileSize();
+    PreparedForTheFatalEnd(path);
     std::raise(SIGTERM);
     _exit(99);
   }
@@ -249,6 +290,72 @@ TEST(FileReplacementTest, EveryWriterFollowsTheSameRules) {
       }
       EXPECT_EQ(why, c.why);
       EXPECT_EQ(FolderState(dir.path()), expected);
+      chmod(dir.path().c_str(), 0700);
+    }
+  }
+}
+
+// ---- A rewrite in place that fails -------------------------------------------------------
+
+// The writer's save in a child process with the file-size limit, so that the limit binds nothing
+// else; the fatal end's writer makes a child of its own.
+std::string SaveWithTheFileSizeLimit(const Writer& writer, const std::string& path) {
+  if (!writer.in_this_process) return writer.save(path);
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    LimitFileSize();
+    const std::string why = writer.save(path);
+    if (write(out[1], why.data(), why.size()) != static_cast<ssize_t>(why.size())) _exit(97);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string why;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) why.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return why;
+}
+
+struct CutRewriteCase {
+  const char* name;
+  std::string (*old_contents)(const Writer& writer);
+};
+
+// A file-size limit halfway through the new contents, which binds the in-place rewrite of a
+// writable file in a folder where no new file can be made beside it.
+const CutRewriteCase kCutRewriteCases[] = {
+    // The new contents run past the old end and past the limit.
+    {"AShortOldFile",
+     [](const Writer& w) { return w.old_contents.substr(0, w.new_contents.size() / 4); }},
+    // The limit lies inside the old bytes, which the new ones begin to overwrite.
+    {"ALongOldFile",
+     [](const Writer& w) { return w.old_contents + std::string(2 * w.new_contents.size(), '/'); }},
+};
+
+TEST(FileReplacementTest, ARewriteInPlaceCutShortLeavesTheOldFileWhole) {
+  for (const Writer& writer : Writers()) {
+    for (const CutRewriteCase& c : kCutRewriteCases) {
+      SCOPED_TRACE(std::string(writer.name) + " " + c.name);
+      TempDir dir;
+      dir.AllowEveryone();
+      File(dir, writer.file, c.old_contents(writer), 0666);
+      chmod(dir.path().c_str(), 0555);
+      const std::map<std::string, std::string> before = FolderState(dir.path());
+      g_file_size_limit = writer.new_contents.size() / 2;
+      std::string why;
+      {
+        AsOrdinaryUser user;
+        why = SaveWithTheFileSizeLimit(writer, dir.File(writer.file));
+      }
+      g_file_size_limit = RLIM_INFINITY;
+      EXPECT_EQ(why, "File too large");
+      EXPECT_EQ(FolderState(dir.path()), before);
       chmod(dir.path().c_str(), 0700);
     }
   }

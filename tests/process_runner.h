@@ -110,3 +110,27 @@ std::map<std::string, std::string> FolderState(const std::string& folder);
 // A new file's permission bits as FolderState shows them: what the file-creation mask leaves of
 // 0666, and a blank.
 std::string NewFilePermissions();
+
+// A small filesystem of its own, a tmpfs of the size given, mounted on a new folder in a mount
+// namespace that this process takes for itself, so that the mount goes with the process and no
+// one else sees it; the programs started meanwhile see it too. Only root can make one, and only
+// where namespaces may be made: mounted() says whether it was.
+class SmallFilesystem {
+ public:
+  explicit SmallFilesystem(size_t bytes);
+  ~SmallFilesystem();
+  SmallFilesystem(const SmallFilesystem&) = delete;
+  SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  // The folder it is mounted on, which every user may write.
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Takes what space is left with a file of the name, so that the next block written fails.
+  void Fill(const std::string& name) const;
+
+ private:
+  TempDir dir_;
+  std::string path_;
+  bool mounted_ = false;
+};

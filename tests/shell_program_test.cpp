@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -409,5 +411,79 @@ TEST_P(ShellRunningTest, EndsWhileTheGuestRuns) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, ShellRunningTest, testing::ValuesIn(RunningCases()),
                          [](const testing::TestParamInfo<RunningCase>& info) { return info.param.name; });
+
+// ---- A save in place that cannot be completed ----------------------------------------------
+
+const char kPrlimit[] = "/usr/bin/prlimit";
+
+// Where the user's writable Kelb.cfg lies in a folder that the user may not write, so that it is
+// rewritten in place, and what stops the rewrite halfway.
+struct CutSaveCase {
+  const char* name;
+  bool full_filesystem;  // the folder is a small filesystem with no room left; else a file-size limit binds
+  std::string config;
+  std::string why;
+};
+
+std::vector<CutSaveCase> CutSaveCases() {
+  return {
+      {"FileSizeLimit", false, "RAMSize = 2\nDrivePath1 = mine.img\n", "File too large"},
+      // The new text needs a block more than the old one, whose long path it would cut.
+      {"FullFilesystem", true, "RAMSize = 2\nDrivePath1 = " + std::string(3500, 'd') + "\n",
+       "No space left on device"},
+  };
+}
+
+struct CutSaveEnd {
+  const char* name;
+  int send_signal;
+  std::string err_tail;  // before the message that the file could not be saved
+  int status;
+};
+
+TEST(ShellProgramTest, ASaveInPlaceThatCannotBeCompletedLeavesTheFileAsItWas) {
+  if (access(kPrlimit, X_OK) != 0) GTEST_SKIP() << "no prlimit to start the program under a file-size limit";
+  const CutSaveEnd ends[] = {
+      {"NormalEnd", SIGINT, "Kelb: quit ok.\n", 0},
+      {"FatalEnd", SIGTERM, kFatal + "SIGTERM [termination requested]." + kTerminated, 1},
+  };
+  for (const CutSaveCase& c : CutSaveCases()) {
+    for (const CutSaveEnd& end : ends) {
+      SCOPED_TRACE(std::string(c.name) + " " + end.name);
+      std::optional<SmallFilesystem> filesystem;
+      TempDir dir;
+      dir.AllowEveryone();
+      std::string folder = dir.path();
+      if (c.full_filesystem) {
+        filesystem.emplace(256 * 1024);
+        if (!filesystem->mounted()) {
+          std::cout << "[  SKIPPED ] " << c.name << ": no small filesystem can be made here\n";
+          continue;
+        }
+        folder = filesystem->path();
+      }
+      std::ofstream(folder + "/Kelb.ROM", std::ios::binary) << RomImage({kBranchToSelf});
+      std::ofstream(folder + "/Kelb.cfg", std::ios::binary) << c.config;
+      chmod((folder + "/Kelb.cfg").c_str(), 0666);
+      if (filesystem) filesystem->Fill("filler");
+      chmod(folder.c_str(), 0555);
+      const std::map<std::string, std::string> before = FolderState(folder);
+      ProcessResult result;
+      {
+        AsOrdinaryUser user;
+        if (c.full_filesystem)
+          result = RunProcessSignalledWhenRunning(KELB_PROGRAM, {}, folder, end.send_signal);
+        else
+          result = RunProcessSignalledWhenRunning(kPrlimit, {"--fsize=1024", KELB_PROGRAM}, folder, end.send_signal);
+      }
+      chmod(folder.c_str(), 0755);
+      ASSERT_FALSE(result.timed_out);
+      EXPECT_EQ(result.status, end.status);
+      EXPECT_TRUE(result.err.ends_with(end.err_tail + "Kelb: Kelb.cfg could not be saved: " + c.why + ".\n"))
+          << result.err;
+      EXPECT_EQ(FolderState(folder), before);
+    }
+  }
+}
 
 }  // namespace
