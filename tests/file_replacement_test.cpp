@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -417,6 +422,8 @@ TEST(FileReplacementDeathTest, ASignalDuringASaveLeavesNothingBeside) {
       // A signal that the program does not take (here the interrupt signal, which the monitor
       // takes only once it runs) ends it once the save is done.
       {SIGINT, nullptr},
+      // A fault that takes no fatal end ends the program at once, and takes the new file with it.
+      {SIGBUS, nullptr},
   };
   for (const SavingWriter& writer : kSavingWriters) {
     for (const SignalCase& s : signals) {
@@ -438,6 +445,80 @@ TEST(FileReplacementDeathTest, ASignalDuringASaveLeavesNothingBeside) {
         expected[writer.file] = NewFilePermissions() + (config ? ConfigWritten() : PramWritten());
         EXPECT_EQ(FolderState(dir.path()), expected);
       }
+    }
+  }
+}
+
+// ---- A fault during the fatal end's save ------------------------------------------------
+
+int g_fault;
+
+// The stand-in for a fault that comes in the middle of a save: the first flush of a file to disk
+// (which every save makes once its bytes are written) raises the fault instead.
+void FaultAtTheFirstFlush(int) {
+  static bool raised = false;
+  if (!raised) {
+    raised = true;
+    std::raise(g_fault);
+  }
+}
+
+// From here on every flush of this process calls FaultAtTheFirstFlush; false when the system does
+// not let a process filter its own system calls.
+bool TrapFlushes() {
+  struct sigaction action = {};
+  action.sa_handler = FaultAtTheFirstFlush;
+  action.sa_flags = SA_NODEFER;
+  sigaction(SIGSYS, &action, nullptr);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+bool FlushesCanBeTrapped() {
+  const pid_t child = fork();
+  if (child == 0) _exit(TrapFlushes() ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+[[noreturn]] void FaultDuringTheFatalEndsSave(const std::string& path, int fault) {
+  PreparedForTheFatalEnd(path);
+  g_fault = fault;
+  if (!TrapFlushes()) _exit(97);
+  std::raise(SIGTERM);
+  _exit(99);
+}
+
+TEST(FileReplacementDeathTest, AFaultDuringTheFatalEndsSaveUndoesIt) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  if (!FlushesCanBeTrapped()) GTEST_SKIP() << "no system-call filter for the stand-in fault";
+  struct Folder {
+    const char* name;
+    bool read_only;  // no file can be made beside: the file is rewritten in place
+  };
+  for (const Folder folder : {Folder{"ThroughANewFile", false}, Folder{"InPlace", true}}) {
+    for (int fault : {SIGSEGV, SIGBUS}) {
+      SCOPED_TRACE(std::string(folder.name) + " signal " + std::to_string(fault));
+      TempDir dir;
+      dir.AllowEveryone();
+      File(dir, "Kelb.cfg", "RAMSize = 4\n", 0666);
+      if (folder.read_only) chmod(dir.path().c_str(), 0555);
+      const std::map<std::string, std::string> before = FolderState(dir.path());
+      {
+        std::optional<AsOrdinaryUser> user;
+        if (folder.read_only) user.emplace();
+        EXPECT_EXIT(FaultDuringTheFatalEndsSave(dir.File("Kelb.cfg"), fault), testing::KilledBySignal(fault),
+                    "SIGTERM \\[termination requested\\]");
+      }
+      EXPECT_EQ(FolderState(dir.path()), before);
+      chmod(dir.path().c_str(), 0700);
     }
   }
 }
