@@ -113,12 +113,30 @@ void SayNotSaved(const ConfigForFatalEnd& config, const char* why) {
   WriteText(STDERR_FILENO, ".\n");
 }
 
-// By the configuration writer's rules, which the main flow applied when it prepared the text.
+// The configuration file as its name leads to it at the save, and the reason it may not be
+// replaced; static, since the signal stack is small.
+FoundFile g_config_now;
+char g_why_not_now[256];
+
+// By the configuration writer's rules, on the file as the save finds it: the main flow applied
+// them when it prepared the text; a file changed since (another renamed over it, say) is judged
+// again here.
+const char* WhyNotSavedNow(const ConfigForFatalEnd& config, const FoundFile& now) {
+  if (now.error != 0) return strerrordesc_np(now.error);
+  g_why_not_now[0] = '\0';
+  if (now.exists && config.why_not_replaced) config.why_not_replaced(now.path, g_why_not_now, sizeof g_why_not_now);
+  return g_why_not_now[0] ? g_why_not_now : WhyNotWritable(now);
+}
+
 void SaveConfigAtFatalEnd() {
   const ConfigForFatalEnd* config = g_config_for_fatal_end.load();
   if (!config) return;
-  if (!config->target.why_not.empty()) return SayNotSaved(*config, config->target.why_not.c_str());
-  const int error = ReplaceFileContents(config->target, config->text.data(), config->text.size());
+  FindFile(config->name.c_str(), g_config_now);
+  const bool unchanged = FoundUnchanged(config->target, g_config_now);
+  const char* why = unchanged ? config->target.why_not.c_str() : WhyNotSavedNow(*config, g_config_now);
+  if (*why) return SayNotSaved(*config, why);
+  const FoundFile& target = unchanged ? static_cast<const FoundFile&>(config->target) : g_config_now;
+  const int error = ReplaceFileContents(target, config->text.data(), config->text.size());
   if (error != 0) SayNotSaved(*config, ReplacementErrorText(error));
 }
 

@@ -266,6 +266,13 @@ bool ChildProcess::WaitForExit(double timeout_seconds) {
   return true;
 }
 
+bool ChildProcess::WaitUntilRunning(double timeout_seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!Catches(pid_, SIGINT))
+    if (Collect(0.01) || Seconds(start) > timeout_seconds) return false;
+  return true;
+}
+
 ProcessResult RunCommand(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment, double timeout_seconds) {
   ChildProcess child(program, arguments, ".", environment);

@@ -50,6 +50,10 @@ class ChildProcess {
   bool WaitForOutput(const std::string& text, double timeout_seconds, size_t* after = nullptr, size_t from = 0);
   // Waits until the child has ended; false on time-out.
   bool WaitForExit(double timeout_seconds);
+  // Waits until the child is about to run the guest: until it catches the interrupt signal (the
+  // monitor's break handler, installed just before the first run). False on time-out or when the
+  // child ended first.
+  bool WaitUntilRunning(double timeout_seconds);
   const std::string& out() const { return result_.out; }
   const std::string& err() const { return result_.err; }
   // Complete once the child has ended.

@@ -486,4 +486,83 @@ TEST(ShellProgramTest, ASaveInPlaceThatCannotBeCompletedLeavesTheFileAsItWas) {
   }
 }
 
+// ---- A configuration file replaced while the guest runs ------------------------------------
+
+// Ends the program with the signal once it runs the guest. The interrupt signal is sent again
+// until the program ends, since one that comes just before the run starts is absorbed by it.
+ProcessResult EndedBy(ChildProcess& program, int signal) {
+  for (int sent = 0; sent < 100; ++sent) {
+    kill(program.pid(), signal);
+    if (program.WaitForExit(signal == SIGINT ? 0.1 : 10)) break;
+  }
+  return program.result();
+}
+
+struct ReplacedConfigCase {
+  const char* name;
+  void (*replace)(const TempDir& dir);  // what happens to Kelb.cfg while the guest runs
+  const char* file;                     // where the settings go, or where the refused file lies
+  const char* why;                      // why it is not saved, null when it is
+};
+
+const char kDiary[] = "Dear diary,\nit rained.\n";
+
+// The file that the save meets was made only after the start: each end decides on it as it
+// finds it then.
+const ReplacedConfigCase kReplacedConfigCases[] = {
+    {"SomeOtherTextRenamedOverIt", [](const TempDir& d) {
+       d.Write("diary.txt", kDiary);
+       std::filesystem::rename(d.File("diary.txt"), d.File("Kelb.cfg"));
+     }, "Kelb.cfg", "it is not a configuration file (it holds no setting)"},
+    {"AnotherConfigurationFileRenamedOverIt", [](const TempDir& d) {
+       d.Write("other.cfg", "RAMSize = 4\n");
+       std::filesystem::rename(d.File("other.cfg"), d.File("Kelb.cfg"));
+     }, "Kelb.cfg", nullptr},
+    {"AFolderInItsPlace", [](const TempDir& d) {
+       std::filesystem::remove(d.File("Kelb.cfg"));
+       std::filesystem::create_directory(d.File("Kelb.cfg"));
+     }, "Kelb.cfg", "it is not a configuration file (a directory)"},
+    {"MadeReadOnly", [](const TempDir& d) { chmod(d.File("Kelb.cfg").c_str(), 0444); }, "Kelb.cfg",
+     "it is read-only"},
+    {"Removed", [](const TempDir& d) { std::filesystem::remove(d.File("Kelb.cfg")); }, "Kelb.cfg", nullptr},
+    {"ALinkInItsPlace", [](const TempDir& d) {
+       std::filesystem::create_directory(d.File("saved"));
+       d.Write("saved/kelb.cfg", "RAMSize = 4\n");
+       std::filesystem::remove(d.File("Kelb.cfg"));
+       std::filesystem::create_symlink("saved/kelb.cfg", d.File("Kelb.cfg"));
+     }, "saved/kelb.cfg", nullptr},
+};
+
+TEST(ShellProgramTest, TheEndsDecideOnTheConfigurationFileAsItIsWhenTheySave) {
+  const CutSaveEnd ends[] = {
+      {"NormalEnd", SIGINT, "Kelb: quit ok.\n", 0},
+      {"FatalEnd", SIGTERM, kFatal + "SIGTERM [termination requested]." + kTerminated, 1},
+  };
+  const std::string settings = Replaced(Golden(), "RAMSize = 1\n", "RAMSize = 2\n");
+  for (const ReplacedConfigCase& c : kReplacedConfigCases) {
+    for (const CutSaveEnd& end : ends) {
+      SCOPED_TRACE(std::string(c.name) + " " + end.name);
+      TempDir dir;
+      dir.Write("Kelb.ROM", RomImage({kBranchToSelf}));
+      dir.Write("Kelb.cfg", "RAMSize = 2\n");
+      ChildProcess program(KELB_PROGRAM, {}, dir.path(), {"DISPLAY=", "WAYLAND_DISPLAY="});
+      program.CloseInput();
+      ASSERT_TRUE(program.WaitUntilRunning(10)) << program.err();
+      c.replace(dir);
+      std::map<std::string, std::string> expected = FolderState(dir.path());
+      if (!c.why) {
+        const auto old = expected.find(c.file);
+        expected[c.file] = (old != expected.end() ? old->second.substr(0, 5) : NewFilePermissions()) + settings;
+      }
+      const ProcessResult result = EndedBy(program, end.send_signal);
+      EXPECT_EQ(result.status, end.status);
+      const std::string saved = c.why ? std::string("Kelb: Kelb.cfg could not be saved: ") + c.why + ".\n"
+                                      : end.status == 0 ? "Kelb: Kelb.cfg saved.\n" : "";
+      EXPECT_TRUE(result.err.ends_with(end.err_tail + saved)) << result.err;
+      EXPECT_EQ(FolderState(dir.path()), expected);
+      chmod(dir.File("Kelb.cfg").c_str(), 0644);
+    }
+  }
+}
+
 }  // namespace
