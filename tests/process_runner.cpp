@@ -333,6 +333,8 @@ std::map<std::string, std::string> FolderState(const std::string& folder) {
       state[name] = "-> " + fs::read_symlink(entry.path()).string();
     } else if (S_ISDIR(status.st_mode)) {
       state[name] = "<folder>";
+    } else if (!S_ISREG(status.st_mode)) {
+      state[name] = "<other>";  // a pipe, say, which a read would wait on
     } else {
       char mode[8];
       std::snprintf(mode, sizeof mode, "%04o ", static_cast<unsigned>(status.st_mode & 07777));

@@ -108,7 +108,8 @@ class TempDir {
 };
 
 // Everything in a folder and below it, by path within it: a link as "-> " and what it points at,
-// a folder as "<folder>" and a file as its permission bits in octal, a blank and its contents.
+// a folder as "<folder>", a regular file as its permission bits in octal, a blank and its
+// contents, and anything else as "<other>".
 // Read as the user running the tests, so that root sees what every permission hides.
 std::map<std::string, std::string> FolderState(const std::string& folder);
 // A new file's permission bits as FolderState shows them: what the file-creation mask leaves of
