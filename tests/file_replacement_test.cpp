@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -140,28 +141,39 @@ void PreparedForTheFatalEnd(const std::string& path) {
   InstallExceptionHandler();
 }
 
-// A child process that ends with the fatal end once the program has prepared it.
-std::string SaveAtTheFatalEnd(const std::string& path) {
-  int err[2];
-  if (pipe(err) != 0) return "no pipe";
+// What a child process that runs the code writes to the descriptor that it is given, read to
+// the child's end; the child must exit with the status.
+std::string WrittenByAChild(const std::function<void(int fd)>& code, int status_expected) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
   const pid_t child = fork();
   if (child == 0) {
-    dup2(err[1], STDERR_FILENO);
-    close(err[0]);
-    close(err[1]);
-    LimitFileSize();
-    PreparedForTheFatalEnd(path);
-    std::raise(SIGTERM);
+    close(out[0]);
+    code(out[1]);
     _exit(99);
   }
-  close(err[1]);
-  std::string message;
+  close(out[1]);
+  std::string written;
   char buffer[4096];
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
-  close(err[0]);
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == status_expected) << status;
+  return written;
+}
+
+// A child process that ends with the fatal end once the program has prepared it.
+std::string SaveAtTheFatalEnd(const std::string& path) {
+  const std::string message = WrittenByAChild(
+      [&path](int fd) {
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+        LimitFileSize();
+        PreparedForTheFatalEnd(path);
+        std::raise(SIGTERM);
+      },
+      1);
   if (!message.starts_with(kTerminated)) return "unexpected message: " + message;
   return ReasonIn(message.substr(sizeof kTerminated - 1), "Kelb: " + path + " could not be saved: ", ".\n");
 }
@@ -306,25 +318,14 @@ TEST(FileReplacementTest, EveryWriterFollowsTheSameRules) {
 // else; the fatal end's writer makes a child of its own.
 std::string SaveWithTheFileSizeLimit(const Writer& writer, const std::string& path) {
   if (!writer.in_this_process) return writer.save(path);
-  int out[2];
-  if (pipe(out) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(out[0]);
-    LimitFileSize();
-    const std::string why = writer.save(path);
-    if (write(out[1], why.data(), why.size()) != static_cast<ssize_t>(why.size())) _exit(97);
-    _exit(0);
-  }
-  close(out[1]);
-  std::string why;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) why.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  return why;
+  return WrittenByAChild(
+      [&](int fd) {
+        LimitFileSize();
+        const std::string why = writer.save(path);
+        if (write(fd, why.data(), why.size()) != static_cast<ssize_t>(why.size())) _exit(97);
+        _exit(0);
+      },
+      0);
 }
 
 struct CutRewriteCase {
