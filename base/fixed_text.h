@@ -1,5 +1,5 @@
 // Text built in a buffer of the caller's, without allocating: what a signal handler names or
-// says. Pieces that do not fit are cut at the buffer's end, and the text remembers that.
+// says. What does not fit is cut at the buffer's end, and the text remembers that.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +37,7 @@ class FixedText {
     return Add(text);
   }
 
-  // False once a piece was cut.
+  // False once something was cut.
   bool fits() const { return fits_; }
 
  private:
