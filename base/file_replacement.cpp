@@ -1,17 +1,19 @@
-// The rules of both writers of the user's files: the target at the end of the links, its write
+// The rules of every writer of the user's files: the target at the end of the links, its write
 // permission, and the replacement through a new file beside it or, without one, in place.
 #include "base/file_replacement.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include "base/fixed_text.h"
 #include "base/signals_held.h"
 
 namespace {
@@ -20,21 +22,28 @@ namespace {
 constexpr int kMaxLinks = 40;
 constexpr size_t kMaxNewFileName = PATH_MAX;
 
-std::string ErrorText(int error) { return std::strerror(error); }
+// ---- Following the links: system calls only ------------------------------------------------
 
-// The folder part of a path, with its slash: what a relative link's contents are relative to.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+// The path's folder part, with its slash, followed by the text: where a relative link leads.
+bool ReplaceLastPart(char* path, const char* text) {
+  char* slash = std::strrchr(path, '/');
+  const size_t folder = slash ? static_cast<size_t>(slash - path) + 1 : 0;
+  const size_t length = std::strlen(text);
+  if (folder + length >= PATH_MAX) return false;
+  std::memcpy(path + folder, text, length + 1);
+  return true;
 }
 
-bool ReadLink(const std::string& path, std::string& contents, int& error) {
-  char buffer[PATH_MAX + 1];
-  const ssize_t length = readlink(path.c_str(), buffer, sizeof buffer);
-  if (length < 0) return error = errno, false;
-  if (static_cast<size_t>(length) == sizeof buffer) return error = ENAMETOOLONG, false;
-  contents.assign(buffer, static_cast<size_t>(length));
-  return true;
+void Found(const struct stat& status, FoundFile& found) {
+  found.exists = true;
+  found.mode = status.st_mode & 07777;
+  found.owner = status.st_uid;
+  found.group = status.st_gid;
+  found.regular = S_ISREG(status.st_mode);
+  found.folder = S_ISDIR(status.st_mode);
+  found.device = status.st_dev;
+  found.inode = status.st_ino;
+  found.changed = status.st_ctim;
 }
 
 // ---- What a replacement in progress may call: system calls only --------------------------
@@ -42,28 +51,15 @@ bool ReadLink(const std::string& path, std::string& contents, int& error) {
 // The new file of the replacement in progress, for the fatal end to remove.
 std::atomic<const char*> g_unfinished{nullptr};
 
-// Appends the text at *at, keeping room for the final zero; false when it does not fit.
-bool Append(char* buffer, size_t capacity, size_t* at, const char* text) {
-  for (; *text; ++text) {
-    if (*at + 1 >= capacity) return false;
-    buffer[(*at)++] = *text;
-  }
-  buffer[*at] = '\0';
-  return true;
-}
-
-bool AppendNumber(char* buffer, size_t capacity, size_t* at, unsigned long number) {
-  char digits[24];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number > 0);
-  char text[24];
-  for (size_t i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
-  text[count] = '\0';
-  return Append(buffer, capacity, at, text);
-}
+// A file being rewritten in place, for the fatal end to put back: its old bytes, and how far the
+// rewrite may have changed them.
+struct InPlaceRewrite {
+  int fd;
+  const char* old_bytes;
+  size_t old_size;
+  std::atomic<size_t> changed_end{0};  // the old bytes before it may have been overwritten
+};
+std::atomic<InPlaceRewrite*> g_in_place{nullptr};
 
 int WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -77,15 +73,39 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
+// Writes at the offset; *done counts the bytes written, also when a write fails.
+int WriteAllAt(int fd, const char* data, size_t size, off_t offset, size_t* done) {
+  *done = 0;
+  while (*done < size) {
+    const ssize_t written = pwrite(fd, data + *done, size - *done, offset + static_cast<off_t>(*done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    *done += static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+int ReadAllAt(int fd, char* data, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t read = pread(fd, data + done, size - done, static_cast<off_t>(done));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return errno;
+    if (read == 0) return EIO;  // cut meanwhile by someone else
+    done += static_cast<size_t>(read);
+  }
+  return 0;
+}
+
 // A new file beside the target, its name in the buffer: the descriptor, or minus the error. The
 // name is kept for the fatal end before the file is made, since a fault that comes during the
 // call is taken as soon as it returns; with this process's id in it, the name is no one else's.
-int CreateNewFileBeside(const FileTarget& target, char* name, size_t capacity) {
+int CreateNewFileBeside(const FoundFile& target, char* name, size_t capacity) {
   // Private until it has the old file's mode; a file that is new takes the creation mask's.
   const mode_t mode = target.exists ? 0600 : 0666;
   for (unsigned attempt = 0; attempt < kNewFileAttempts; ++attempt) {
     g_unfinished.store(nullptr);
-    if (!NewFileNameBeside(target.path.c_str(), attempt, name, capacity)) return -ENAMETOOLONG;
+    if (!NewFileNameBeside(target.path, attempt, name, capacity)) return -ENAMETOOLONG;
     g_unfinished.store(name);
     const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
@@ -98,7 +118,7 @@ int CreateNewFileBeside(const FileTarget& target, char* name, size_t capacity) {
 
 // Writes the new file beside the target and renames it over the target. *no_file_beside is set
 // when that cannot be done at all: no file could be made there, or renamed over the target.
-int ReplaceThroughNewFile(const FileTarget& target, const char* data, size_t size, bool* no_file_beside) {
+int ReplaceThroughNewFile(const FoundFile& target, const char* data, size_t size, bool* no_file_beside) {
   char name[kMaxNewFileName];
   const int fd = CreateNewFileBeside(target, name, sizeof name);
   if (fd < 0) {
@@ -112,7 +132,7 @@ int ReplaceThroughNewFile(const FileTarget& target, const char* data, size_t siz
   }
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(name, target.path.c_str()) != 0) {
+  if (error == 0 && rename(name, target.path) != 0) {
     error = errno;
     *no_file_beside = true;
   }
@@ -121,64 +141,161 @@ int ReplaceThroughNewFile(const FileTarget& target, const char* data, size_t siz
   return error;
 }
 
-int RewriteInPlace(const FileTarget& target, const char* data, size_t size) {
-  const int fd = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+// The old bytes back over the first `changed` of them, and the old length; true when all of it
+// was done.
+bool PutBack(int fd, const char* old_bytes, size_t changed, size_t old_size) {
+  size_t done = 0;
+  bool whole = WriteAllAt(fd, old_bytes, changed, 0, &done) == 0;
+  if (ftruncate(fd, static_cast<off_t>(old_size)) != 0) whole = false;
+  if (fsync(fd) != 0) whole = false;
+  return whole;
+}
+
+// The new contents over the old bytes, which the caller has kept: first the part past the old end,
+// which takes the new length (a limit or a full disk refuses it then, and the file is cut back to
+// its old length), then the part over the old bytes, then the cut to the new length. A failure
+// after the old bytes began to change puts them back.
+int Rewrite(int fd, InPlaceRewrite& rewrite, const char* data, size_t size) {
+  const size_t old_size = rewrite.old_size;
+  const size_t over_old = std::min(size, old_size);
+  size_t done = 0;
+  int error = 0;
+  if (size > old_size) {
+    error = WriteAllAt(fd, data + old_size, size - old_size, static_cast<off_t>(old_size), &done);
+    if (error != 0) {
+      if (ftruncate(fd, static_cast<off_t>(old_size)) != 0) return kOldContentsNotPutBack;
+      return error;
+    }
+  }
+  rewrite.changed_end.store(over_old);
+  error = WriteAllAt(fd, data, over_old, 0, &done);
+  size_t changed = done;
+  if (error == 0 && size < old_size) {
+    rewrite.changed_end.store(old_size);
+    changed = old_size;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) error = errno;
+  }
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (error != 0 && !PutBack(fd, rewrite.old_bytes, changed, old_size)) return kOldContentsNotPutBack;
+  return error;
+}
+
+int RewriteInPlace(const FoundFile& target, const char* data, size_t size) {
+  // Read as well as written: the old bytes are kept until the new ones are complete.
+  const int fd = open(target.path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat status;
   int error = fstat(fd, &status) != 0 ? errno : !S_ISREG(status.st_mode) ? EINVAL : 0;
-  // Written first and cut after, so that a failure leaves the file no shorter than it was.
-  if (error == 0) error = WriteAll(fd, data, size);
-  if (error == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) error = errno;
-  if (error == 0 && fsync(fd) != 0) error = errno;
+  const size_t old_size = error == 0 ? static_cast<size_t>(status.st_size) : 0;
+  void* kept = nullptr;
+  if (error == 0 && old_size > 0) {
+    kept = mmap(nullptr, old_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (kept == MAP_FAILED) {
+      error = errno;
+      kept = nullptr;
+    } else {
+      error = ReadAllAt(fd, static_cast<char*>(kept), old_size);
+    }
+  }
+  if (error == 0) {
+    InPlaceRewrite rewrite{fd, static_cast<const char*>(kept), old_size};
+    g_in_place.store(&rewrite);
+    error = Rewrite(fd, rewrite, data, size);
+    g_in_place.store(nullptr);
+  }
+  if (kept) munmap(kept, old_size);
   if (close(fd) != 0 && error == 0) error = errno;
   return error;
 }
 
 }  // namespace
 
-FileTarget FindFileTarget(const std::string& name) {
-  FileTarget target;
-  target.path = name;
+void FindFile(const char* name, FoundFile& found) {
+  found = FoundFile{};
+  if (std::strlen(name) >= PATH_MAX) {
+    found.error = ENAMETOOLONG;
+    return;
+  }
+  std::strcpy(found.path, name);
   for (int links = 0;; ++links) {
     struct stat status;
-    if (lstat(target.path.c_str(), &status) != 0) {
+    if (lstat(found.path, &status) != 0) {
       // Nothing there (a dangling link's target included): the file is made.
-      if (errno != ENOENT) target.why_not = ErrorText(errno);
-      return target;
+      if (errno != ENOENT) found.error = errno;
+      return;
     }
-    if (!S_ISLNK(status.st_mode)) {
-      target.exists = true;
-      target.mode = status.st_mode & 07777;
-      target.owner = status.st_uid;
-      target.group = status.st_gid;
-      target.regular = S_ISREG(status.st_mode);
-      target.folder = S_ISDIR(status.st_mode);
-      return target;
-    }
+    if (!S_ISLNK(status.st_mode)) return Found(status, found);
     if (links == kMaxLinks) {
-      target.why_not = ErrorText(ELOOP);
-      return target;
+      found.error = ELOOP;
+      return;
     }
-    std::string contents;
-    int error = 0;
-    if (!ReadLink(target.path, contents, error)) {
-      target.why_not = ErrorText(error);
-      return target;
+    char contents[PATH_MAX];
+    const ssize_t length = readlink(found.path, contents, sizeof contents);
+    if (length < 0) {
+      found.error = errno;
+      return;
     }
-    target.path = contents.starts_with('/') ? contents : FolderOf(target.path) + contents;
+    if (static_cast<size_t>(length) == sizeof contents) {
+      found.error = ENAMETOOLONG;
+      return;
+    }
+    contents[length] = '\0';
+    if (contents[0] == '/') std::memcpy(found.path, contents, static_cast<size_t>(length) + 1);
+    else if (!ReplaceLastPart(found.path, contents)) found.error = ENAMETOOLONG;
+    if (found.error != 0) return;
   }
 }
 
-std::string WhyNotWritable(const FileTarget& target) {
+FileTarget FindFileTarget(const std::string& name) {
+  FileTarget target;
+  FindFile(name.c_str(), target);
+  if (target.error != 0) target.why_not = std::strerror(target.error);
+  return target;
+}
+
+bool FoundUnchanged(const FoundFile& before, const FoundFile& now) {
+  if (before.error != now.error || before.exists != now.exists || std::strcmp(before.path, now.path) != 0)
+    return false;
+  return !now.exists || (before.device == now.device && before.inode == now.inode &&
+                         before.changed.tv_sec == now.changed.tv_sec && before.changed.tv_nsec == now.changed.tv_nsec);
+}
+
+namespace {
+
+// The folder that holds the path, and the path's last part.
+bool FolderOf(const char* path, struct stat& folder, const char** last) {
+  const char* slash = std::strrchr(path, '/');
+  *last = slash ? slash + 1 : path;
+  if (!slash) return stat(".", &folder) == 0;
+  char name[PATH_MAX];
+  const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+  std::memcpy(name, path, length);
+  name[length] = '\0';
+  return stat(name, &folder) == 0;
+}
+
+}  // namespace
+
+bool SameFile(const FoundFile& one, const FoundFile& other) {
+  if (one.error != 0 || other.error != 0 || one.exists != other.exists) return false;
+  if (one.exists) return one.device == other.device && one.inode == other.inode;
+  struct stat one_folder, other_folder;
+  const char *one_last, *other_last;
+  return FolderOf(one.path, one_folder, &one_last) && FolderOf(other.path, other_folder, &other_last) &&
+         one_folder.st_dev == other_folder.st_dev && one_folder.st_ino == other_folder.st_ino &&
+         std::strcmp(one_last, other_last) == 0;
+}
+
+const char* WhyNotWritable(const FoundFile& target) {
   if (!target.exists) return "";
-  if (target.folder) return ErrorText(EISDIR);
+  if (target.folder) return strerrordesc_np(EISDIR);
   if (!target.regular) return "not a regular file";
-  if ((target.mode & 0222) == 0 || faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
+  if ((target.mode & 0222) == 0 || faccessat(AT_FDCWD, target.path, W_OK, AT_EACCESS) != 0)
     return "it is read-only";
   return "";
 }
 
-int ReplaceFileContents(const FileTarget& target, const void* data, size_t size) {
+int ReplaceFileContents(const FoundFile& target, const void* data, size_t size) {
   // The signals that may end the program wait until the file is complete, so that none leaves
   // the new file behind; a fault's fatal end removes it instead.
   const SignalsHeld held;
@@ -189,15 +306,19 @@ int ReplaceFileContents(const FileTarget& target, const void* data, size_t size)
   return error;
 }
 
+const char* ReplacementErrorText(int error) {
+  if (error == kOldContentsNotPutBack) return "a write failed and its old contents could not be put back";
+  const char* text = strerrordesc_np(error);
+  return text ? text : "unknown error";
+}
+
 void RemoveUnfinishedReplacement() {
   if (const char* name = g_unfinished.exchange(nullptr)) unlink(name);
+  if (InPlaceRewrite* rewrite = g_in_place.exchange(nullptr))
+    PutBack(rewrite->fd, rewrite->old_bytes, rewrite->changed_end.load(), rewrite->old_size);
 }
 
 bool NewFileNameBeside(const char* path, unsigned attempt, char* buffer, size_t capacity) {
-  size_t at = 0;
-  if (capacity == 0) return false;
-  buffer[0] = '\0';
-  return Append(buffer, capacity, &at, path) && Append(buffer, capacity, &at, ".new-") &&
-         AppendNumber(buffer, capacity, &at, static_cast<unsigned long>(getpid())) &&
-         Append(buffer, capacity, &at, "-") && AppendNumber(buffer, capacity, &at, attempt);
+  FixedText name(buffer, capacity);
+  return name.Add(path).Add(".new-").AddNumber(static_cast<uint64_t>(getpid())).Add("-").AddNumber(attempt).fits();
 }

@@ -5,14 +5,15 @@
 
 #include <signal.h>
 
-#include <initializer_list>
+// The faults: the signals that come of the instruction the program is running.
+inline constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 class SignalsHeld {
  public:
   SignalsHeld() {
     sigset_t held;
     sigfillset(&held);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&held, fault);
+    for (int fault : kFaultSignals) sigdelset(&held, fault);
     pthread_sigmask(SIG_BLOCK, &held, &saved_);
   }
   ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }

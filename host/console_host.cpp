@@ -10,9 +10,15 @@
 #include <ctime>
 #include <string>
 
+#include "base/signals_held.h"
 #include "host/host.h"
 #include "host/keyboard_interrupt.h"
 #include "host/pc.h"
+
+// The address sanitizer's runtime, before every call that does not return, takes a lock and may
+// allocate to find the stack; a signal that came while it held its allocator's lock would wait
+// for ever. The fatal path runs uninstrumented instead.
+#define KELB_NO_ADDRESS_SANITIZER __attribute__((no_sanitize_address))
 
 std::atomic<uint32_t> ConsoleRestored;
 std::atomic<uint32_t> FatalSignalEntered;
@@ -54,6 +60,12 @@ const FatalSignal kFatalSignals[] = {
     {SIGUSR1, "Sorry, Kelb cannot continue and will be terminated."},
     {SIGUSR2, "The emulated m68k has encountered an illegal instruction.Kelb cannot continue and will be terminated."},
 };
+
+bool IsFatalSignal(int signal) {
+  for (const FatalSignal& fatal : kFatalSignals)
+    if (fatal.number == signal) return true;
+  return false;
+}
 
 const char* SignalText(int signal) {
   for (const FatalSignal& fatal : kFatalSignals)
@@ -101,13 +113,31 @@ void SayNotSaved(const ConfigForFatalEnd& config, const char* why) {
   WriteText(STDERR_FILENO, ".\n");
 }
 
-// By the configuration writer's rules, which the main flow applied when it prepared the text.
+// The configuration file as its name leads to it at the save, and the reason it may not be
+// replaced; static, since the signal stack is small.
+FoundFile g_config_now;
+char g_why_not_now[256];
+
+// By the configuration writer's rules, on the file as the save finds it: the main flow applied
+// them when it prepared the text; a file changed since (another renamed over it, say) is judged
+// again here.
+const char* WhyNotSavedNow(const ConfigForFatalEnd& config, const FoundFile& now) {
+  if (now.error != 0) return strerrordesc_np(now.error);
+  g_why_not_now[0] = '\0';
+  if (now.exists && config.why_not_replaced) config.why_not_replaced(now.path, g_why_not_now, sizeof g_why_not_now);
+  return g_why_not_now[0] ? g_why_not_now : WhyNotWritable(now);
+}
+
 void SaveConfigAtFatalEnd() {
   const ConfigForFatalEnd* config = g_config_for_fatal_end.load();
   if (!config) return;
-  if (!config->target.why_not.empty()) return SayNotSaved(*config, config->target.why_not.c_str());
-  const int error = ReplaceFileContents(config->target, config->text.data(), config->text.size());
-  if (error != 0) SayNotSaved(*config, strerrordesc_np(error));
+  FindFile(config->name.c_str(), g_config_now);
+  const bool unchanged = FoundUnchanged(config->target, g_config_now);
+  const char* why = unchanged ? config->target.why_not.c_str() : WhyNotSavedNow(*config, g_config_now);
+  if (*why) return SayNotSaved(*config, why);
+  const FoundFile& target = unchanged ? static_cast<const FoundFile&>(config->target) : g_config_now;
+  const int error = ReplaceFileContents(target, config->text.data(), config->text.size());
+  if (error != 0) SayNotSaved(*config, ReplacementErrorText(error));
 }
 
 // A fault from a stack overflow still finds a stack for its handler.
@@ -127,6 +157,16 @@ void SetSignalAction(int signal, void (*handler)(int)) {
   action.sa_flags = SA_NODEFER | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
+}
+
+// The signal's default action at once, after the save it interrupted is undone: a fault, which no
+// save can hold back, leaves no file cut or beside.
+[[noreturn]] KELB_NO_ADDRESS_SANITIZER void EndAtOnce(int signal) {
+  RemoveUnfinishedReplacement();
+  SetSignalAction(signal, SIG_DFL);
+  std::raise(signal);
+  UnblockSignal(signal);
+  _exit(1);
 }
 
 // What every end takes back of the host without calling on the window system: hooks, timers,
@@ -173,6 +213,9 @@ void KeepConfigForFatalEnd() {
 void InstallExceptionHandler() {
   UseAlternateSignalStack();
   for (const FatalSignal& fatal : kFatalSignals) SetSignalAction(fatal.number, ExceptionHandler);
+  // The other faults take no fatal end, but they undo a save that they interrupt.
+  for (int fault : kFaultSignals)
+    if (!IsFatalSignal(fault)) SetSignalAction(fault, EndAtOnce);
   // Under a file-size limit a write past it then fails and is reported as any refused write is,
   // instead of ending the program on the spot, without a word and without its files saved.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -180,19 +223,9 @@ void InstallExceptionHandler() {
   KeepConfigForFatalEnd();
 }
 
-// The address sanitizer's runtime, before every call that does not return, takes a lock and may
-// allocate to find the stack; a signal that came while it held its allocator's lock would wait
-// for ever. The fatal path runs uninstrumented instead.
-#define KELB_NO_ADDRESS_SANITIZER __attribute__((no_sanitize_address))
-
 KELB_NO_ADDRESS_SANITIZER void ExceptionHandler(int signal) {
-  if (FatalSignalEntered.exchange(1)) {
-    // A fatal signal during the fatal end: the default action, at once.
-    SetSignalAction(signal, SIG_DFL);
-    std::raise(signal);
-    UnblockSignal(signal);
-    _exit(1);
-  }
+  // A fatal signal during the fatal end ends the program at once.
+  if (FatalSignalEntered.exchange(1)) EndAtOnce(signal);
   FatalExit(SignalText(signal));
 }
 
@@ -208,9 +241,10 @@ KELB_NO_ADDRESS_SANITIZER void FatalExit(const char* text) {
   RemoveMouseHandler();
   StopActiveHostTimer();
   PcStopInputTimer();  // before its signal's default action could end the process
-  RestoreDefaultSignals();
   RemoveUnfinishedReplacement();  // of a save that a fault cut short
   SaveConfigAtFatalEnd();
+  // Only now: a fault during the save still finds the handler that undoes it.
+  RestoreDefaultSignals();
   FatalExitTaken = 1;
   _exit(1);
 }

@@ -27,11 +27,15 @@ extern uint32_t SavedVideoMode;  // the display mode found at start-up, back at 
 // The ends of the program. The fatal end runs in a signal handler, where the standard library
 // must not be used (the signal may have come while it held a lock or was allocating): it saves
 // the settings with system calls alone, from what the program prepared on the main flow at
-// start-up and before every run, through HostOut.prepare_fatal_end_config.
+// start-up and before every run, through HostOut.prepare_fatal_end_config. The file may have
+// been replaced since: the fatal end finds it again, and decides again on one that changed.
 struct ConfigForFatalEnd {
   std::string name;   // the configuration file as the user named it
   FileTarget target;  // where the write goes, and why it may not (target.why_not)
   std::string text;   // the whole file
+  // Why the existing file under the path may not be replaced, in the buffer, empty when it may;
+  // system calls only.
+  void (*why_not_replaced)(const char* path, char* why, size_t capacity) = nullptr;
 };
 void KeepConfigForFatalEnd();
 void InstallExceptionHandler();

@@ -145,7 +145,7 @@ std::string ReplacePramFile() {
   if (!target.why_not.empty()) return target.why_not;
   if (std::string why = WhyNotWritable(target); !why.empty()) return why;
   const int error = ReplaceFileContents(target, Pram, kPramSize);
-  return error != 0 ? std::strerror(error) : "";
+  return error != 0 ? ReplacementErrorText(error) : "";
 }
 
 }  // namespace

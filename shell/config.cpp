@@ -19,6 +19,7 @@
 #include <variant>
 
 #include "base/file_replacement.h"
+#include "base/fixed_text.h"
 #include "base/message_text.h"
 #include "shell/exit_status.h"
 
@@ -237,6 +238,27 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+std::string_view FirstWord(std::string_view trimmed) {
+  size_t end = 0;
+  while (end < trimmed.size() && !IsBlank(trimmed[end])) ++end;
+  return trimmed.substr(0, end);
+}
+
+// What a line is to the check that a file holds settings: nothing (blank, or a comment), or other
+// text, which names a key when its first word, or the part of that word before an "=", is one.
+// Pure: the fatal end's check uses it too.
+struct LineShape {
+  bool holds_text = false;
+  bool names_a_key = false;
+};
+
+LineShape ShapeOf(std::string_view line) {
+  line = Trimmed(line);
+  if (line.empty() || line.starts_with("//")) return {};
+  const std::string_view word = FirstWord(line);
+  return {true, FindKey(word.substr(0, word.find('='))) != nullptr};
+}
+
 enum class LineKind { kBlank, kSetting, kOther };
 
 struct LineResult {
@@ -256,20 +278,19 @@ LineResult Ignored(LineResult result, std::string note) {
 // trimmed), so that a path may hold blanks. Comment lines ("//") and blank lines hold nothing.
 LineResult ReadLine(std::string_view line, Configuration& settings) {
   LineResult result;
-  line = Trimmed(line);
-  if (line.empty() || line.starts_with("//")) return result;
+  const LineShape shape = ShapeOf(line);
+  if (!shape.holds_text) return result;
   result.kind = LineKind::kOther;
-  size_t key_end = 0;
-  while (key_end < line.size() && !IsBlank(line[key_end])) ++key_end;
-  const std::string_view word = line.substr(0, key_end);
+  result.names_a_key = shape.names_a_key;
+  line = Trimmed(line);
+  const std::string_view word = FirstWord(line);
+  const size_t key_end = word.size();
   if (const size_t equals = word.find('='); equals != std::string_view::npos) {
     const std::string_view key = word.substr(0, equals);
-    result.names_a_key = FindKey(key) != nullptr;
     if (!result.names_a_key) return Ignored(result, "not a \"key = value\" setting");
     return Ignored(result, "a blank is needed between " + std::string(key) + " and \"=\"");
   }
   const ConfigKey* key = FindKey(word);
-  result.names_a_key = key != nullptr;
   const std::string_view rest = Trimmed(line.substr(key_end));
   if (!rest.starts_with('=')) return Ignored(result, "not a \"key = value\" setting");
   if (!key) return Ignored(result, "unknown key " + Quoted(word));
@@ -305,6 +326,13 @@ bool ModifiersClash(const Configuration& settings) {
 }
 
 // ---- Reading the stream --------------------------------------------------------------------
+
+// Why a file is no configuration file, in the reader's words and in the check's before a save.
+constexpr const char* kHoldsAZeroByte = " holds a zero byte";
+constexpr const char* kIsLongerThan = " is longer than ";
+constexpr const char* kHoldsNoSetting = "it holds no setting";
+constexpr const char* kIsAFolder = "a directory";
+constexpr const char* kIsNoRegularFile = "not a regular file";
 
 enum class LineEnd { kLine, kEnd, kTooLong, kZeroByte, kReadError };
 
@@ -379,7 +407,7 @@ OpenedFile OpenForReading(const std::string& file_name) {
   if (fstat(fd, &status) != 0) {
     opened.why_not_readable = ErrorText(errno);
   } else if (!S_ISREG(status.st_mode)) {
-    opened.why_not_configuration = S_ISDIR(status.st_mode) ? "a directory" : "not a regular file";
+    opened.why_not_configuration = S_ISDIR(status.st_mode) ? kIsAFolder : kIsNoRegularFile;
   } else if (!(opened.file = fdopen(fd, "r"))) {
     opened.why_not_readable = ErrorText(errno);
   } else {
@@ -410,20 +438,106 @@ FileReading ReadConfigFile(const std::string& file_name, const Configuration& st
   return {FileState::kRead, {}, std::move(reading)};
 }
 
-// Why an existing file may not be replaced: only a configuration file is.
-std::string WhyNotConfigurationFile(const FileTarget& target) {
-  const FileReading found = ReadConfigFile(target.path, Configuration{});
-  if (found.state == FileState::kUnreadable) return "it could not be read (" + found.why_unreadable + ")";
-  if (found.state == FileState::kRead && !found.reading.is_configuration)
-    return "it is not a configuration file (" + found.reading.why_not + ")";
-  return "";
+// ---- The check before a save: system calls and fixed buffers only --------------------------
+
+// The reader's decision on a file, made again before every save (by the fatal end too) without
+// the reader: line by line, with no more of a line kept than its shape needs.
+class ConfigFileCheck {
+ public:
+  explicit ConfigFileCheck(FixedText& why) : why_(why) {}
+
+  // False when the file turned out to be no configuration file, with the reason given.
+  bool Take(char c) {
+    if (c == '\n') return EndLine(), true;
+    if (c == '\0') return NotConfiguration(kHoldsAZeroByte, false);
+    if (length_ == kMaxConfigLine) return NotConfiguration(kIsLongerThan, true);
+    ++length_;
+    if (kept_ == 0 && IsBlank(c)) return true;
+    if (kept_ < sizeof head_) head_[kept_++] = c;
+    return true;
+  }
+
+  // At the end of the file; false as Take.
+  bool End() {
+    if (length_ > 0) EndLine();
+    if (!holds_text_ || names_a_key_) return true;
+    why_.Add("it is not a configuration file (").Add(kHoldsNoSetting).Add(")");
+    return false;
+  }
+
+ private:
+  void EndLine() {
+    const LineShape shape = ShapeOf(std::string_view(head_, kept_));
+    holds_text_ = holds_text_ || shape.holds_text;
+    names_a_key_ = names_a_key_ || shape.names_a_key;
+    ++line_;
+    length_ = 0;
+    kept_ = 0;
+  }
+
+  bool NotConfiguration(const char* what, bool with_bound) {
+    why_.Add("it is not a configuration file (line ").AddNumber(line_).Add(what);
+    if (with_bound) why_.AddNumber(kMaxConfigLine).Add(" bytes");
+    why_.Add(")");
+    return false;
+  }
+
+  FixedText& why_;
+  // The line from its first character that is not blank, as far as a key and its "=" reach: a
+  // longer first word names no key.
+  char head_[64];
+  size_t kept_ = 0;
+  size_t length_ = 0;  // the whole line's
+  size_t line_ = 1;
+  bool holds_text_ = false;
+  bool names_a_key_ = false;
+};
+
+void CouldNotBeRead(FixedText& why, int error) {
+  why.Add("it could not be read (").Add(strerrordesc_np(error)).Add(")");
+}
+
+void CheckConfigFile(int fd, FixedText& why) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return CouldNotBeRead(why, errno);
+  if (!S_ISREG(status.st_mode)) {
+    why.Add("it is not a configuration file (").Add(S_ISDIR(status.st_mode) ? kIsAFolder : kIsNoRegularFile).Add(")");
+    return;
+  }
+  ConfigFileCheck check(why);
+  char chunk[4096];
+  for (;;) {
+    const ssize_t count = read(fd, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return CouldNotBeRead(why, errno);
+    if (count == 0) break;
+    for (ssize_t i = 0; i < count; ++i)
+      if (!check.Take(chunk[i])) return;
+  }
+  check.End();
 }
 
 }  // namespace
 
+void WhyNotConfigurationFile(const char* path, char* why, size_t capacity) {
+  FixedText text(why, capacity);
+  // Opened as the reader opens it, so that a pipe or a device under the name cannot hold it up.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) CouldNotBeRead(text, errno);  // gone meanwhile: a new file is made
+    return;
+  }
+  CheckConfigFile(fd, text);
+  close(fd);
+}
+
 FileTarget FindConfigFileTarget(const std::string& file_name) {
   FileTarget target = FindFileTarget(file_name);
-  if (target.why_not.empty() && target.exists) target.why_not = WhyNotConfigurationFile(target);
+  if (target.why_not.empty() && target.exists) {
+    char why[kConfigWhyNotCapacity];
+    WhyNotConfigurationFile(target.path, why, sizeof why);
+    target.why_not = why;
+  }
   if (target.why_not.empty()) target.why_not = WhyNotWritable(target);
   return target;
 }
@@ -450,7 +564,7 @@ bool ReplaceConfigFile(const std::string& file_name, const Configuration& settin
   errno = 0;
   if (!ConfigFileText(settings, text)) return why = ErrorText(errno != 0 ? errno : ENOMEM), false;
   const int error = ReplaceFileContents(target, text.data(), text.size());
-  if (error != 0) return why = ErrorText(error), false;
+  if (error != 0) return why = ReplacementErrorText(error), false;
   return true;
 }
 
@@ -507,10 +621,10 @@ ConfigReading ReadConfigStream(std::FILE* file, const Configuration& start) {
     const LineEnd end = NextLine(file, line);
     if (end == LineEnd::kEnd || end == LineEnd::kReadError) break;
     if (end == LineEnd::kZeroByte)
-      return NotConfiguration(std::move(reading), start, "line " + std::to_string(number) + " holds a zero byte");
+      return NotConfiguration(std::move(reading), start, "line " + std::to_string(number) + kHoldsAZeroByte);
     if (end == LineEnd::kTooLong)
       return NotConfiguration(std::move(reading), start,
-                              "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxConfigLine) +
+                              "line " + std::to_string(number) + kIsLongerThan + std::to_string(kMaxConfigLine) +
                                   " bytes");
     const LineResult result = ReadLine(line, reading.settings);
     names_a_key = names_a_key || result.names_a_key;
@@ -518,7 +632,7 @@ ConfigReading ReadConfigStream(std::FILE* file, const Configuration& start) {
     if (!result.note.empty()) AddNote(reading, number, result);
   }
   // Text without a single key is some other file named by mistake.
-  if (holds_other_text && !names_a_key) return NotConfiguration(std::move(reading), start, "it holds no setting");
+  if (holds_other_text && !names_a_key) return NotConfiguration(std::move(reading), start, kHoldsNoSetting);
   reading.clash = HotKeysClash(reading.settings) || ModifiersClash(reading.settings);
   return reading;
 }

@@ -46,6 +46,13 @@ bool WriteConfig(const std::string& file_name, std::string* why = nullptr);
 // of the user's files (a link's target) and its own: an existing file is replaced only when it is
 // a configuration file. why_not says why it may not be written, empty when it may.
 FileTarget FindConfigFileTarget(const std::string& file_name);
+// Why the existing file under the path may not be replaced by the configuration writer, in the
+// buffer, empty when it may: it is no configuration file, or cannot be read. The reader's decision,
+// made with system calls and fixed buffers alone, so that the fatal end can make it again when it
+// saves.
+void WhyNotConfigurationFile(const char* path, char* why, size_t capacity);
+// A buffer that holds every reason it gives.
+constexpr size_t kConfigWhyNotCapacity = 256;
 // The whole file's text for the settings; false when it could not be made.
 bool ConfigFileText(const Configuration& settings, std::string& text);
 

@@ -31,10 +31,11 @@ namespace {
 
 // What the fatal end needs to save the settings with system calls alone, made on the main flow
 // by the configuration writer's rules: the file to write (a link's target) and whether it may
-// be written at all, and the settings' text.
+// be written at all, the settings' text, and the writer's check for a file that changed since.
 bool PrepareConfigForFatalEnd(ConfigForFatalEnd& out) {
   out.name = ConfigFileName;
   out.target = FindConfigFileTarget(out.name);
+  out.why_not_replaced = WhyNotConfigurationFile;
   return ConfigFileText(Config, out.text);
 }
 

@@ -14,6 +14,7 @@
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
 #include "shell/config.h"
+#include "shell/dump_file.h"
 #include "shell/lifecycle.h"
 #include "shell/monitor_command.h"
 
@@ -97,18 +98,6 @@ void PrintHelp() {
       "  q:                    Quit the emulator.                                \n\n",
   };
   for (const char* line : kHelp) std::fputs(line, stdout);
-}
-
-// Raw guest bytes into a file created or truncated here; a file that cannot be created is
-// reported and nothing is written.
-void WriteDumpFile(const char* name, const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(name, "wb+");
-  if (!file) {
-    std::fprintf(stderr, "Kelb: The %s could not be created.\n", name);
-    return;
-  }
-  const size_t written = data ? std::fwrite(data, 1, size, file) : 0;
-  if (std::fclose(file) != 0 || written != size) std::fprintf(stderr, "Kelb: The %s could not be written.\n", name);
 }
 
 // ---- Commands ------------------------------------------------------------------------------

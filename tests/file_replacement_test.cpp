@@ -5,16 +5,25 @@
 // whatever signal interrupts it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -75,13 +84,32 @@ std::string SaveAtTheNormalEnd(const std::string& path) {
   return WriteConfig(path, &why) ? "" : why;
 }
 
+// What the code writes on standard error, taken through a pipe rather than a file, which a
+// file-size limit would cut.
+std::string StandardErrorOf(void (*code)()) {
+  int err[2];
+  if (pipe(err) != 0) return "no pipe";
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  dup2(err[1], STDERR_FILENO);
+  close(err[1]);
+  code();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text;
+  char buffer[4096];
+  fcntl(err[0], F_SETFL, O_NONBLOCK);  // all of it is in the pipe already
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(err[0]);
+  return text;
+}
+
 std::string SaveTheParameterRam(const std::string& path) {
   PramFileName = path;
   PramSaveFailureReported = false;
   std::memcpy(Pram, PramWritten().data(), kPramSize);
-  testing::internal::CaptureStderr();
-  PramSave();
-  const std::string message = testing::internal::GetCapturedStderr();
+  const std::string message = StandardErrorOf(PramSave);
   PramFileName = "Kelb.PRA";
   PramSaveFailureReported = false;
   return ReasonIn(message, "Kelb: The " + path + " could not be written (",
@@ -92,30 +120,60 @@ const char kTerminated[] =
     "Kelb: ExceptionHandler() - engaged.\n"
     "Kelb: Fatal Exception: SIGTERM [termination requested].\nKelb cannot continue and will be terminated.\n";
 
-// A child process that ends with the fatal end once the program has prepared it.
-std::string SaveAtTheFatalEnd(const std::string& path) {
-  int err[2];
-  if (pipe(err) != 0) return "no pipe";
+// The file-size limit of the child processes that save, the signal of a write past it ignored
+// as the program ignores it.
+rlim_t g_file_size_limit = RLIM_INFINITY;
+
+void LimitFileSize() {
+  if (g_file_size_limit == RLIM_INFINITY) return;
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = g_file_size_limit;
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(98);
+}
+
+// The program prepared for its fatal end, which will save the file under the path.
+void PreparedForTheFatalEnd(const std::string& path) {
+  ConfigFileName = path;
+  InstallLayerHooks();
+  UseTheSettingsWritten();
+  InstallExceptionHandler();
+}
+
+// What a child process that runs the code writes to the descriptor that it is given, read to
+// the child's end; the child must exit with the status.
+std::string WrittenByAChild(const std::function<void(int fd)>& code, int status_expected) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
   const pid_t child = fork();
   if (child == 0) {
-    dup2(err[1], STDERR_FILENO);
-    close(err[0]);
-    close(err[1]);
-    ConfigFileName = path;
-    InstallLayerHooks();
-    UseTheSettingsWritten();
-    InstallExceptionHandler();
-    std::raise(SIGTERM);
+    close(out[0]);
+    code(out[1]);
     _exit(99);
   }
-  close(err[1]);
-  std::string message;
+  close(out[1]);
+  std::string written;
   char buffer[4096];
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
-  close(err[0]);
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == status_expected) << status;
+  return written;
+}
+
+// A child process that ends with the fatal end once the program has prepared it.
+std::string SaveAtTheFatalEnd(const std::string& path) {
+  const std::string message = WrittenByAChild(
+      [&path](int fd) {
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+        LimitFileSize();
+        PreparedForTheFatalEnd(path);
+        std::raise(SIGTERM);
+      },
+      1);
   if (!message.starts_with(kTerminated)) return "unexpected message: " + message;
   return ReasonIn(message.substr(sizeof kTerminated - 1), "Kelb: " + path + " could not be saved: ", ".\n");
 }
@@ -254,6 +312,61 @@ TEST(FileReplacementTest, EveryWriterFollowsTheSameRules) {
   }
 }
 
+// ---- A rewrite in place that fails -------------------------------------------------------
+
+// The writer's save in a child process with the file-size limit, so that the limit binds nothing
+// else; the fatal end's writer makes a child of its own.
+std::string SaveWithTheFileSizeLimit(const Writer& writer, const std::string& path) {
+  if (!writer.in_this_process) return writer.save(path);
+  return WrittenByAChild(
+      [&](int fd) {
+        LimitFileSize();
+        const std::string why = writer.save(path);
+        if (write(fd, why.data(), why.size()) != static_cast<ssize_t>(why.size())) _exit(97);
+        _exit(0);
+      },
+      0);
+}
+
+struct CutRewriteCase {
+  const char* name;
+  std::string (*old_contents)(const Writer& writer);
+};
+
+// A file-size limit halfway through the new contents, which binds the in-place rewrite of a
+// writable file in a folder where no new file can be made beside it.
+const CutRewriteCase kCutRewriteCases[] = {
+    // The new contents run past the old end and past the limit.
+    {"AShortOldFile",
+     [](const Writer& w) { return w.old_contents.substr(0, w.new_contents.size() / 4); }},
+    // The limit lies inside the old bytes, which the new ones begin to overwrite.
+    {"ALongOldFile",
+     [](const Writer& w) { return w.old_contents + std::string(2 * w.new_contents.size(), '/'); }},
+};
+
+TEST(FileReplacementTest, ARewriteInPlaceCutShortLeavesTheOldFileWhole) {
+  for (const Writer& writer : Writers()) {
+    for (const CutRewriteCase& c : kCutRewriteCases) {
+      SCOPED_TRACE(std::string(writer.name) + " " + c.name);
+      TempDir dir;
+      dir.AllowEveryone();
+      File(dir, writer.file, c.old_contents(writer), 0666);
+      chmod(dir.path().c_str(), 0555);
+      const std::map<std::string, std::string> before = FolderState(dir.path());
+      g_file_size_limit = writer.new_contents.size() / 2;
+      std::string why;
+      {
+        AsOrdinaryUser user;
+        why = SaveWithTheFileSizeLimit(writer, dir.File(writer.file));
+      }
+      g_file_size_limit = RLIM_INFINITY;
+      EXPECT_EQ(why, "File too large");
+      EXPECT_EQ(FolderState(dir.path()), before);
+      chmod(dir.path().c_str(), 0700);
+    }
+  }
+}
+
 // ---- Signals during a save ---------------------------------------------------------------
 
 // Sends the signal to this process after the delay.
@@ -310,6 +423,8 @@ TEST(FileReplacementDeathTest, ASignalDuringASaveLeavesNothingBeside) {
       // A signal that the program does not take (here the interrupt signal, which the monitor
       // takes only once it runs) ends it once the save is done.
       {SIGINT, nullptr},
+      // A fault that takes no fatal end ends the program at once, and takes the new file with it.
+      {SIGBUS, nullptr},
   };
   for (const SavingWriter& writer : kSavingWriters) {
     for (const SignalCase& s : signals) {
@@ -331,6 +446,80 @@ TEST(FileReplacementDeathTest, ASignalDuringASaveLeavesNothingBeside) {
         expected[writer.file] = NewFilePermissions() + (config ? ConfigWritten() : PramWritten());
         EXPECT_EQ(FolderState(dir.path()), expected);
       }
+    }
+  }
+}
+
+// ---- A fault during the fatal end's save ------------------------------------------------
+
+int g_fault;
+
+// The stand-in for a fault that comes in the middle of a save: the first flush of a file to disk
+// (which every save makes once its bytes are written) raises the fault instead.
+void FaultAtTheFirstFlush(int) {
+  static bool raised = false;
+  if (!raised) {
+    raised = true;
+    std::raise(g_fault);
+  }
+}
+
+// From here on every flush of this process calls FaultAtTheFirstFlush; false when the system does
+// not let a process filter its own system calls.
+bool TrapFlushes() {
+  struct sigaction action = {};
+  action.sa_handler = FaultAtTheFirstFlush;
+  action.sa_flags = SA_NODEFER;
+  sigaction(SIGSYS, &action, nullptr);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+bool FlushesCanBeTrapped() {
+  const pid_t child = fork();
+  if (child == 0) _exit(TrapFlushes() ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+[[noreturn]] void FaultDuringTheFatalEndsSave(const std::string& path, int fault) {
+  PreparedForTheFatalEnd(path);
+  g_fault = fault;
+  if (!TrapFlushes()) _exit(97);
+  std::raise(SIGTERM);
+  _exit(99);
+}
+
+TEST(FileReplacementDeathTest, AFaultDuringTheFatalEndsSaveUndoesIt) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  if (!FlushesCanBeTrapped()) GTEST_SKIP() << "no system-call filter for the stand-in fault";
+  struct Folder {
+    const char* name;
+    bool read_only;  // no file can be made beside: the file is rewritten in place
+  };
+  for (const Folder folder : {Folder{"ThroughANewFile", false}, Folder{"InPlace", true}}) {
+    for (int fault : {SIGSEGV, SIGBUS}) {
+      SCOPED_TRACE(std::string(folder.name) + " signal " + std::to_string(fault));
+      TempDir dir;
+      dir.AllowEveryone();
+      File(dir, "Kelb.cfg", "RAMSize = 4\n", 0666);
+      if (folder.read_only) chmod(dir.path().c_str(), 0555);
+      const std::map<std::string, std::string> before = FolderState(dir.path());
+      {
+        std::optional<AsOrdinaryUser> user;
+        if (folder.read_only) user.emplace();
+        EXPECT_EXIT(FaultDuringTheFatalEndsSave(dir.File("Kelb.cfg"), fault), testing::KilledBySignal(fault),
+                    "SIGTERM \\[termination requested\\]");
+      }
+      EXPECT_EQ(FolderState(dir.path()), before);
+      chmod(dir.path().c_str(), 0700);
     }
   }
 }

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -264,6 +266,13 @@ bool ChildProcess::WaitForExit(double timeout_seconds) {
   return true;
 }
 
+bool ChildProcess::WaitUntilRunning(double timeout_seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!Catches(pid_, SIGINT))
+    if (Collect(0.01) || Seconds(start) > timeout_seconds) return false;
+  return true;
+}
+
 ProcessResult RunCommand(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment, double timeout_seconds) {
   ChildProcess child(program, arguments, ".", environment);
@@ -324,6 +333,8 @@ std::map<std::string, std::string> FolderState(const std::string& folder) {
       state[name] = "-> " + fs::read_symlink(entry.path()).string();
     } else if (S_ISDIR(status.st_mode)) {
       state[name] = "<folder>";
+    } else if (!S_ISREG(status.st_mode)) {
+      state[name] = "<other>";  // a pipe, say, which a read would wait on
     } else {
       char mode[8];
       std::snprintf(mode, sizeof mode, "%04o ", static_cast<unsigned>(status.st_mode & 07777));
@@ -340,4 +351,29 @@ std::string NewFilePermissions() {
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o ", static_cast<unsigned>(0666 & ~mask));
   return mode;
+}
+
+// ---- SmallFilesystem -----------------------------------------------------------------------
+
+SmallFilesystem::SmallFilesystem(size_t bytes) : path_(dir_.File("fs")) {
+  dir_.AllowEveryone();
+  if (geteuid() != 0 || mkdir(path_.c_str(), 0777) != 0 || unshare(CLONE_NEWNS) != 0) return;
+  // Private, so that the mount is not passed on to the namespace this one was copied from.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+SmallFilesystem::~SmallFilesystem() {
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+}
+
+void SmallFilesystem::Fill(const std::string& name) const {
+  const int fd = open(File(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot fill " + path_);
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {}
+  // The last block may have been taken in part: byte by byte up to the last one.
+  while (write(fd, "f", 1) > 0) {}
+  close(fd);
 }

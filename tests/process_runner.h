@@ -50,6 +50,10 @@ class ChildProcess {
   bool WaitForOutput(const std::string& text, double timeout_seconds, size_t* after = nullptr, size_t from = 0);
   // Waits until the child has ended; false on time-out.
   bool WaitForExit(double timeout_seconds);
+  // Waits until the child is about to run the guest: until it catches the interrupt signal (the
+  // monitor's break handler, installed just before the first run). False on time-out or when the
+  // child ended first.
+  bool WaitUntilRunning(double timeout_seconds);
   const std::string& out() const { return result_.out; }
   const std::string& err() const { return result_.err; }
   // Complete once the child has ended.
@@ -104,9 +108,34 @@ class TempDir {
 };
 
 // Everything in a folder and below it, by path within it: a link as "-> " and what it points at,
-// a folder as "<folder>" and a file as its permission bits in octal, a blank and its contents.
+// a folder as "<folder>", a regular file as its permission bits in octal, a blank and its
+// contents, and anything else as "<other>".
 // Read as the user running the tests, so that root sees what every permission hides.
 std::map<std::string, std::string> FolderState(const std::string& folder);
 // A new file's permission bits as FolderState shows them: what the file-creation mask leaves of
 // 0666, and a blank.
 std::string NewFilePermissions();
+
+// A small filesystem of its own, a tmpfs of the size given, mounted on a new folder in a mount
+// namespace that this process takes for itself, so that the mount goes with the process and no
+// one else sees it; the programs started meanwhile see it too. Only root can make one, and only
+// where namespaces may be made: mounted() says whether it was.
+class SmallFilesystem {
+ public:
+  explicit SmallFilesystem(size_t bytes);
+  ~SmallFilesystem();
+  SmallFilesystem(const SmallFilesystem&) = delete;
+  SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  // The folder it is mounted on, which every user may write.
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Takes what space is left with a file of the name, so that the next block written fails.
+  void Fill(const std::string& name) const;
+
+ private:
+  TempDir dir_;
+  std::string path_;
+  bool mounted_ = false;
+};

@@ -430,6 +430,54 @@ TEST(ShellConfigTest, AFileOfAnotherKindIsNeitherReadNorReplaced) {
   }
 }
 
+// The writer's check of the file before it replaces it reads the file without the reader, with
+// no more of a line kept than the start of its first word: it must take the files that the
+// reader takes and refuse the others for the reader's reason, wherever the line's parts fall.
+TEST(ShellConfigTest, TheWriterTakesTheFilesThatTheReaderTakes) {
+  const std::string blanks(5000, ' ');
+  const std::string texts[] = {
+      "",
+      "\n\n  \t\n",
+      "// only a comment\n",
+      "RAMSize = 2",
+      "RAMSize = 2\r\n",
+      "RAMSize=2\n",
+      "Kelb=2\n",
+      "RAMSize=" + std::string(200, 'x') + "\n",
+      std::string(200, 'x') + "=RAMSize\n",
+      "Dear diary,\n" + blanks + "RAMSize = 2\n",
+      "Dear diary,\n" + blanks + "// RAMSize = 2\n",
+      "\t\v\f\rRAMSize\t=\t2\n",
+      "RAMSize2 = 2\n",
+      "ramsize = 2\n",
+      "/ / RAMSize = 2\n",
+      "Dear diary,\n" + blanks + "\nit rained.",
+      "Dear diary,\nRAMSize = 2\n",
+      std::string(kMaxConfigLine, 'x') + "\nRAMSize = 2\n",
+      std::string(kMaxConfigLine + 1, 'x') + "\nRAMSize = 2\n",
+      "RAMSize = 2\n" + std::string(kMaxConfigLine, ' ') + "\n",
+      "RAMSize = 2\n" + std::string(kMaxConfigLine, ' ') + std::string(1, '\0'),
+      "RAMSize = 2\n\n" + std::string(kMaxConfigLine, 'x') + "\n" + std::string(1, '\0'),
+      std::string("RAMSize = 2\n\0", 13),
+      std::string("\0", 1),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40) + "... of " + std::to_string(text.size()) + " bytes");
+    std::FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    ASSERT_NE(stream, nullptr);
+    const ConfigReading reading = ReadConfigStream(stream, Configuration{});
+    std::fclose(stream);
+    TempDir dir;
+    dir.Write("Kelb.cfg", text);
+    std::string why;
+    const bool written = WriteConfig(dir.File("Kelb.cfg"), &why);
+    EXPECT_EQ(written, reading.is_configuration) << why;
+    if (!reading.is_configuration) {
+      EXPECT_EQ(why, "it is not a configuration file (" + reading.why_not + ")");
+    }
+  }
+}
+
 TEST(ShellConfigTest, AFileThatCannotBeReadIsNeitherReadNorReplaced) {
   // The kernel answers a read at offset 0 of the process's own memory with an input/output error.
   const std::string name = "/proc/self/mem";

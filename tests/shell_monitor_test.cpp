@@ -2,12 +2,17 @@
 // session starts as after a stop into the monitor and reads its script to the end or to "q".
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -455,26 +460,112 @@ TEST_F(ShellMonitorTest, DumpFilesAreReplaced) {
   EXPECT_EQ(dir_.Read("Kelb.SCR").size(), 21888u);
 }
 
-TEST_F(ShellMonitorTest, DumpFilesThatCannotBeCreatedAreReported) {
-  std::filesystem::create_directory(dir_.File("Kelb.RAM"));
-  std::filesystem::create_directory(dir_.File("Kelb.SCR"));
-  const std::vector<std::string> segments = SessionSegments("c\nD\nm 0 1\nq\n");
-  ASSERT_EQ(segments.size(), 5u);
-  EXPECT_EQ(segments[1], "");
-  EXPECT_EQ(segments[2], "");
-  EXPECT_EQ(segments[3], DumpLines(bench_, 0, 1));
-  EXPECT_EQ(err_, "Kelb: The Kelb.RAM could not be created.\nKelb: The Kelb.SCR could not be created.\n");
-  EXPECT_TRUE(std::filesystem::is_empty(dir_.File("Kelb.RAM")));
+// What each dump command writes, and where.
+struct Dump {
+  char command;
+  const char* file;
+  std::string (*bytes)();
+};
+
+std::string RamBytes() { return std::string(reinterpret_cast<const char*>(RamBase), RamSize); }
+std::string ScreenBytes() { return std::string(reinterpret_cast<const char*>(RamBase) + RamSize - 0x5900, 21888); }
+
+const Dump kDumps[] = {{'c', "Kelb.RAM", RamBytes}, {'D', "Kelb.SCR", ScreenBytes}};
+
+// What stands under a dump's name: the dump replaces only a regular file that it may write, and
+// never one of the program's own files, which it finds through links too.
+struct DumpTargetCase {
+  const char* name;
+  void (*make)(const TempDir& dir, const std::string& file);
+  const char* written;  // the file that holds the dump afterwards, null when it is refused
+  const char* why;      // why it is refused
+};
+
+void Old(const TempDir& dir, const std::string& name, mode_t mode) {
+  dir.Write(name, "old contents");
+  ASSERT_EQ(chmod(dir.File(name).c_str(), mode), 0);
 }
 
-TEST_F(ShellMonitorTest, DumpFilesThatCannotBeWrittenAreReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
-  std::filesystem::create_symlink("/dev/full", dir_.File("Kelb.RAM"));
-  std::filesystem::create_symlink("/dev/full", dir_.File("Kelb.SCR"));
+void LinkTo(const TempDir& dir, const std::string& file, const char* target) {
+  ASSERT_EQ(symlink(target, dir.File(file).c_str()), 0);
+}
+
+const DumpTargetCase kDumpTargetCases[] = {
+    {"AFifo", [](const TempDir& d, const std::string& f) { ASSERT_EQ(mkfifo(d.File(f).c_str(), 0644), 0); },
+     nullptr, "not a regular file"},
+    {"ALinkToADevice", [](const TempDir& d, const std::string& f) { LinkTo(d, f, "/dev/full"); }, nullptr,
+     "not a regular file"},
+    {"ALinkToAFile", [](const TempDir& d, const std::string& f) {
+       std::filesystem::create_directory(d.File("dumps"));
+       Old(d, "dumps/old", 0640);
+       LinkTo(d, f, "dumps/old");
+     }, "dumps/old", nullptr},
+    {"ALinkToTheConfigurationFile", [](const TempDir& d, const std::string& f) {
+       Old(d, "Kelb.cfg", 0644);
+       LinkTo(d, f, "Kelb.cfg");
+     }, nullptr, "it is the configuration file"},
+    // The configuration file that the end will make.
+    {"ALinkToTheConfigurationFileToCome", [](const TempDir& d, const std::string& f) { LinkTo(d, f, "Kelb.cfg"); },
+     nullptr, "it is the configuration file"},
+    {"ALinkToTheParameterRamFile", [](const TempDir& d, const std::string& f) {
+       Old(d, "Kelb.PRA", 0644);
+       LinkTo(d, f, "./Kelb.PRA");
+     }, nullptr, "it is the parameter-RAM file"},
+    {"ALinkToADiskImage", [](const TempDir& d, const std::string& f) {
+       Old(d, "mine.img", 0644);
+       LinkTo(d, f, "mine.img");
+       Config.DrivePath2 = d.File("mine.img");
+     }, nullptr, "it is a disk image"},
+    {"ASecondNameOfTheConfigurationFile", [](const TempDir& d, const std::string& f) {
+       Old(d, "Kelb.cfg", 0644);
+       ASSERT_EQ(link(d.File("Kelb.cfg").c_str(), d.File(f).c_str()), 0);
+     }, nullptr, "it is the configuration file"},
+    // The write bits bind root too.
+    {"AReadOnlyFile", [](const TempDir& d, const std::string& f) { Old(d, f, 0444); }, nullptr, "it is read-only"},
+    {"AFolder", [](const TempDir& d, const std::string& f) { std::filesystem::create_directory(d.File(f)); },
+     nullptr, "Is a directory"},
+};
+
+TEST_F(ShellMonitorTest, TheDumpsWriteOnlyWhereTheyMay) {
+  RamSize = 0x100000;
+  FillRam(RamSize);
+  for (const Dump& dump : kDumps) {
+    for (const DumpTargetCase& c : kDumpTargetCases) {
+      SCOPED_TRACE(std::string(1, dump.command) + " " + c.name);
+      TempDir dir;
+      std::filesystem::current_path(dir.path());
+      c.make(dir, dump.file);
+      std::map<std::string, std::string> expected = FolderState(dir.path());
+      if (c.written) expected[c.written] = expected[c.written].substr(0, 5) + dump.bytes();
+      const std::vector<std::string> segments = SessionSegments(std::string(1, dump.command) + "\nm 0 1\nq\n");
+      ASSERT_EQ(segments.size(), 4u);
+      EXPECT_EQ(segments[1], "");
+      EXPECT_EQ(segments[2], DumpLines(bench_, 0, 1));  // the monitor goes on
+      EXPECT_EQ(err_, c.why ? std::string("Kelb: The ") + dump.file + " could not be created (" + c.why + ").\n" : "");
+      EXPECT_EQ(FolderState(dir.path()), expected);
+      Config.DrivePath2.clear();
+      std::filesystem::current_path(dir_.path());
+    }
+  }
+}
+
+TEST_F(ShellMonitorTest, DumpFilesThatCannotBeWrittenAreReportedAndLeftAsTheyWere) {
+  SmallFilesystem full(64 * 1024);
+  if (!full.mounted()) GTEST_SKIP() << "no small filesystem can be made here";
+  for (const Dump& dump : kDumps) {
+    const std::string old = full.File(dump.file);
+    std::ofstream(old) << "old contents";
+    std::filesystem::create_symlink(old, dir_.File(dump.file));
+  }
+  full.Fill("filler");
+  const std::map<std::string, std::string> before = FolderState(full.path());
   RamSize = 0x100000;
   const std::vector<std::string> segments = SessionSegments("c\nD\nq\n");
   ASSERT_EQ(segments.size(), 4u);
-  EXPECT_EQ(err_, "Kelb: The Kelb.RAM could not be written.\nKelb: The Kelb.SCR could not be written.\n");
+  EXPECT_EQ(err_,
+            "Kelb: The Kelb.RAM could not be written (No space left on device).\n"
+            "Kelb: The Kelb.SCR could not be written (No space left on device).\n");
+  EXPECT_EQ(FolderState(full.path()), before);
 }
 
 TEST_F(ShellMonitorTest, InterruptRequestOnly) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -421,5 +423,158 @@ TEST(ShellProgramTest, ARomFileOfTwiceTheSizeRunsItsFirstHalf) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, ShellRunningTest, testing::ValuesIn(RunningCases()),
                          [](const testing::TestParamInfo<RunningCase>& info) { return info.param.name; });
+
+// ---- A save in place that cannot be completed ----------------------------------------------
+
+const char kPrlimit[] = "/usr/bin/prlimit";
+
+// Where the user's writable Kelb.cfg lies in a folder that the user may not write, so that it is
+// rewritten in place, and what stops the rewrite halfway.
+struct CutSaveCase {
+  const char* name;
+  bool full_filesystem;  // the folder is a small filesystem with no room left; else a file-size limit binds
+  std::string config;
+  std::string why;
+};
+
+std::vector<CutSaveCase> CutSaveCases() {
+  return {
+      {"FileSizeLimit", false, "RAMSize = 2\nDrivePath1 = mine.img\n", "File too large"},
+      // The new text needs a block more than the old one, whose long path it would cut.
+      {"FullFilesystem", true, "RAMSize = 2\nDrivePath1 = " + std::string(3500, 'd') + "\n",
+       "No space left on device"},
+  };
+}
+
+struct CutSaveEnd {
+  const char* name;
+  int send_signal;
+  std::string err_tail;  // before the message that the file could not be saved
+  int status;
+};
+
+TEST(ShellProgramTest, ASaveInPlaceThatCannotBeCompletedLeavesTheFileAsItWas) {
+  if (access(kPrlimit, X_OK) != 0) GTEST_SKIP() << "no prlimit to start the program under a file-size limit";
+  const CutSaveEnd ends[] = {
+      {"NormalEnd", SIGINT, "Kelb: quit ok.\n", 0},
+      {"FatalEnd", SIGTERM, kFatal + "SIGTERM [termination requested]." + kTerminated, 1},
+  };
+  for (const CutSaveCase& c : CutSaveCases()) {
+    for (const CutSaveEnd& end : ends) {
+      SCOPED_TRACE(std::string(c.name) + " " + end.name);
+      std::optional<SmallFilesystem> filesystem;
+      TempDir dir;
+      dir.AllowEveryone();
+      std::string folder = dir.path();
+      if (c.full_filesystem) {
+        filesystem.emplace(256 * 1024);
+        if (!filesystem->mounted()) {
+          std::cout << "[  SKIPPED ] " << c.name << ": no small filesystem can be made here\n";
+          continue;
+        }
+        folder = filesystem->path();
+      }
+      std::ofstream(folder + "/Kelb.ROM", std::ios::binary) << RomImage({kBranchToSelf});
+      std::ofstream(folder + "/Kelb.cfg", std::ios::binary) << c.config;
+      chmod((folder + "/Kelb.cfg").c_str(), 0666);
+      if (filesystem) filesystem->Fill("filler");
+      chmod(folder.c_str(), 0555);
+      const std::map<std::string, std::string> before = FolderState(folder);
+      ProcessResult result;
+      {
+        AsOrdinaryUser user;
+        if (c.full_filesystem)
+          result = RunProcessSignalledWhenRunning(KELB_PROGRAM, {}, folder, end.send_signal);
+        else
+          result = RunProcessSignalledWhenRunning(kPrlimit, {"--fsize=1024", KELB_PROGRAM}, folder, end.send_signal);
+      }
+      chmod(folder.c_str(), 0755);
+      ASSERT_FALSE(result.timed_out);
+      EXPECT_EQ(result.status, end.status);
+      EXPECT_TRUE(result.err.ends_with(end.err_tail + "Kelb: Kelb.cfg could not be saved: " + c.why + ".\n"))
+          << result.err;
+      EXPECT_EQ(FolderState(folder), before);
+    }
+  }
+}
+
+// ---- A configuration file replaced while the guest runs ------------------------------------
+
+// Ends the program with the signal once it runs the guest. The interrupt signal is sent again
+// until the program ends, since one that comes just before the run starts is absorbed by it.
+ProcessResult EndedBy(ChildProcess& program, int signal) {
+  for (int sent = 0; sent < 100; ++sent) {
+    kill(program.pid(), signal);
+    if (program.WaitForExit(signal == SIGINT ? 0.1 : 10)) break;
+  }
+  return program.result();
+}
+
+struct ReplacedConfigCase {
+  const char* name;
+  void (*replace)(const TempDir& dir);  // what happens to Kelb.cfg while the guest runs
+  const char* file;                     // where the settings go, or where the refused file lies
+  const char* why;                      // why it is not saved, null when it is
+};
+
+const char kDiary[] = "Dear diary,\nit rained.\n";
+
+// The file that the save meets was made only after the start: each end decides on it as it
+// finds it then.
+const ReplacedConfigCase kReplacedConfigCases[] = {
+    {"SomeOtherTextRenamedOverIt", [](const TempDir& d) {
+       d.Write("diary.txt", kDiary);
+       std::filesystem::rename(d.File("diary.txt"), d.File("Kelb.cfg"));
+     }, "Kelb.cfg", "it is not a configuration file (it holds no setting)"},
+    {"AnotherConfigurationFileRenamedOverIt", [](const TempDir& d) {
+       d.Write("other.cfg", "RAMSize = 4\n");
+       std::filesystem::rename(d.File("other.cfg"), d.File("Kelb.cfg"));
+     }, "Kelb.cfg", nullptr},
+    {"AFolderInItsPlace", [](const TempDir& d) {
+       std::filesystem::remove(d.File("Kelb.cfg"));
+       std::filesystem::create_directory(d.File("Kelb.cfg"));
+     }, "Kelb.cfg", "it is not a configuration file (a directory)"},
+    {"MadeReadOnly", [](const TempDir& d) { chmod(d.File("Kelb.cfg").c_str(), 0444); }, "Kelb.cfg",
+     "it is read-only"},
+    {"Removed", [](const TempDir& d) { std::filesystem::remove(d.File("Kelb.cfg")); }, "Kelb.cfg", nullptr},
+    {"ALinkInItsPlace", [](const TempDir& d) {
+       std::filesystem::create_directory(d.File("saved"));
+       d.Write("saved/kelb.cfg", "RAMSize = 4\n");
+       std::filesystem::remove(d.File("Kelb.cfg"));
+       std::filesystem::create_symlink("saved/kelb.cfg", d.File("Kelb.cfg"));
+     }, "saved/kelb.cfg", nullptr},
+};
+
+TEST(ShellProgramTest, TheEndsDecideOnTheConfigurationFileAsItIsWhenTheySave) {
+  const CutSaveEnd ends[] = {
+      {"NormalEnd", SIGINT, "Kelb: quit ok.\n", 0},
+      {"FatalEnd", SIGTERM, kFatal + "SIGTERM [termination requested]." + kTerminated, 1},
+  };
+  const std::string settings = Replaced(Golden(), "RAMSize = 1\n", "RAMSize = 2\n");
+  for (const ReplacedConfigCase& c : kReplacedConfigCases) {
+    for (const CutSaveEnd& end : ends) {
+      SCOPED_TRACE(std::string(c.name) + " " + end.name);
+      TempDir dir;
+      dir.Write("Kelb.ROM", RomImage({kBranchToSelf}));
+      dir.Write("Kelb.cfg", "RAMSize = 2\n");
+      ChildProcess program(KELB_PROGRAM, {}, dir.path(), {"DISPLAY=", "WAYLAND_DISPLAY="});
+      program.CloseInput();
+      ASSERT_TRUE(program.WaitUntilRunning(10)) << program.err();
+      c.replace(dir);
+      std::map<std::string, std::string> expected = FolderState(dir.path());
+      if (!c.why) {
+        const auto old = expected.find(c.file);
+        expected[c.file] = (old != expected.end() ? old->second.substr(0, 5) : NewFilePermissions()) + settings;
+      }
+      const ProcessResult result = EndedBy(program, end.send_signal);
+      EXPECT_EQ(result.status, end.status);
+      const std::string saved = c.why ? std::string("Kelb: Kelb.cfg could not be saved: ") + c.why + ".\n"
+                                      : end.status == 0 ? "Kelb: Kelb.cfg saved.\n" : "";
+      EXPECT_TRUE(result.err.ends_with(end.err_tail + saved)) << result.err;
+      EXPECT_EQ(FolderState(dir.path()), expected);
+      chmod(dir.File("Kelb.cfg").c_str(), 0644);
+    }
+  }
+}
 
 }  // namespace
