@@ -721,10 +721,10 @@ void SignalOnceRunning(ChildProcess& program, int signal) {
 }
 
 // The ending of the case, on a program started without a window of the test's own.
-void EndWithoutTheWindow(const EndCase& c, ChildProcess& program, const SilentDisplay& silent) {
+void EndWithoutTheWindow(const EndCase& c, ChildProcess& program, const std::optional<SilentDisplay>& silent) {
   if (c.ending == Ending::kSignalOnceRunning) SignalOnceRunning(program, c.signal);
   if (c.ending == Ending::kSignalOnceConnecting) {
-    ASSERT_TRUE(silent.WaitForAClient()) << "the program never asked the display";
+    ASSERT_TRUE(silent && silent->WaitForAClient()) << "the program never asked the display";
     kill(program.pid(), c.signal);
   }
 }
@@ -765,7 +765,8 @@ TEST_F(HostWindowTest, EveryEndFinishesSavesAndGivesItsStatus) {
     std::optional<KelbWindow> kelb;
     std::optional<TempDir> dir;
     std::optional<ChildProcess> started;
-    SilentDisplay silent;
+    std::optional<SilentDisplay> silent;
+    if (c.screen == Screen::kSilent) silent.emplace();
     if (c.screen == Screen::kXServer) {
       kelb.emplace(*x_, "", c.streams);
     } else {
@@ -774,7 +775,7 @@ TEST_F(HostWindowTest, EveryEndFinishesSavesAndGivesItsStatus) {
       dir->Write("Kelb.PRA", SavedPram());  // so that standard output holds a line to the end
       const std::vector<std::string> no_display = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="};
       started.emplace(KELB_PROGRAM, std::vector<std::string>{}, dir->path(),
-                      c.screen == Screen::kSilent ? silent.Environment() : no_display, c.streams);
+                      silent ? silent->Environment() : no_display, c.streams);
     }
     ChildProcess& program = kelb ? kelb->program() : *started;
     if (kelb) EndInTheWindow(c, *kelb, *x_);
