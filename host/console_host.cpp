@@ -149,14 +149,42 @@ void UseAlternateSignalStack() {
   sigaltstack(&alternate, nullptr);
 }
 
-void SetSignalAction(int signal, void (*handler)(int)) {
+// Not blocked while its own handler runs: the same signal during the fatal end ends the process
+// at once, as any other fatal signal does.
+struct sigaction FatalSignalAction() {
   struct sigaction action = {};
-  action.sa_handler = handler;
-  // Not blocked while its own handler runs: the same signal during the fatal end ends the
-  // process at once, as any other fatal signal does.
   action.sa_flags = SA_NODEFER | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
+  return action;
+}
+
+void SetSignalAction(int signal, void (*handler)(int)) {
+  struct sigaction action = FatalSignalAction();
+  action.sa_handler = handler;
   sigaction(signal, &action, nullptr);
+}
+
+void SetSignalInfoAction(int signal, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action = FatalSignalAction();
+  action.sa_sigaction = handler;
+  action.sa_flags |= SA_SIGINFO;
+  sigaction(signal, &action, nullptr);
+}
+
+// A write to a pipe whose reader has gone (a launcher that ended, "| head") raises SIGPIPE in the
+// writer, sent by the kernel in the writer's own name: SI_USER with this process's id, which none
+// of the program's own raise() calls gives (theirs is SI_TKILL). That write fails with EPIPE
+// instead, as a write to a full disk fails: a stream that has gone never ends the program by
+// itself. A SIGPIPE that another process sends keeps its meaning.
+bool RaisedByOwnWrite(int signal, const siginfo_t* info) {
+  return signal == SIGPIPE && info && info->si_code == SI_USER && info->si_pid == getpid();
+}
+
+// SIGPIPE's action before the fatal signals are installed and after they are restored.
+void BrokenPipeOrDefault(int signal, siginfo_t* info, void*) {
+  if (RaisedByOwnWrite(signal, info)) return;
+  SetSignalAction(signal, SIG_DFL);
+  std::raise(signal);
 }
 
 // The signal's default action at once, after the save it interrupted is undone: a fault, which no
@@ -210,9 +238,18 @@ void KeepConfigForFatalEnd() {
   if (HostOut.prepare_fatal_end_config(next)) g_config_for_fatal_end.store(&next);
 }
 
+namespace {
+
+KELB_NO_ADDRESS_SANITIZER void FatalSignalEntry(int signal, siginfo_t* info, void*) {
+  if (RaisedByOwnWrite(signal, info)) return;  // during the fatal end's own messages too
+  ExceptionHandler(signal);
+}
+
+}  // namespace
+
 void InstallExceptionHandler() {
   UseAlternateSignalStack();
-  for (const FatalSignal& fatal : kFatalSignals) SetSignalAction(fatal.number, ExceptionHandler);
+  for (const FatalSignal& fatal : kFatalSignals) SetSignalInfoAction(fatal.number, FatalSignalEntry);
   // The other faults take no fatal end, but they undo a save that they interrupt.
   for (int fault : kFaultSignals)
     if (!IsFatalSignal(fault)) SetSignalAction(fault, EndAtOnce);
@@ -249,9 +286,16 @@ KELB_NO_ADDRESS_SANITIZER void FatalExit(const char* text) {
   _exit(1);
 }
 
+// SIGPIPE keeps the action it had before the fatal signals were installed, so that the last
+// messages of either end and the exit's flush of the output cannot end the program.
 void RestoreDefaultSignals() {
-  for (const FatalSignal& fatal : kFatalSignals) SetSignalAction(fatal.number, SIG_DFL);
+  for (const FatalSignal& fatal : kFatalSignals) {
+    if (fatal.number == SIGPIPE) InstallBrokenPipeHandler();
+    else SetSignalAction(fatal.number, SIG_DFL);
+  }
 }
+
+void InstallBrokenPipeHandler() { SetSignalInfoAction(SIGPIPE, BrokenPipeOrDefault); }
 
 // The host restore of the normal end, on the main flow: the window closes with it.
 void RestoreHost() {

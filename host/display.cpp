@@ -3,9 +3,12 @@
 // and pointer events into the mouse driver's reports. SDL is known here and nowhere else, and so
 // is the X library under it, for a connection that breaks.
 //
-// SDL and the libraries under it may start threads of their own; each call into them runs with
-// the signals held (SignalsHeld), so that such a thread inherits the mask and the program's
-// signals all come to its one flow. A signal that comes meanwhile waits until the call is done.
+// SDL and the libraries under it start threads of their own when the library starts and when the
+// window and its renderer are made; those calls run with the signals held (SignalsHeld), so that
+// such a thread inherits the mask and the program's signals all come to its one flow. Every other
+// call runs with the signals open: a display that stops answering keeps the program in a call for
+// as long as it does, and a termination signal meanwhile still takes the fatal end, which calls
+// nothing of the window system (it only marks the display as back in text mode).
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -63,8 +66,7 @@ constexpr const char* kStoppedTitle = "Kelb (stopped at the monitor: see the ter
 // connection was cut), and ends the process itself when it returns, so it does not return:
 // losing the display ends the program as closing the window does, with the normal end, and
 // nothing more is asked of the window system, whose connection is gone. It runs on the main
-// flow inside the window call that met the break, with the program's signals blocked, which
-// they stay: the normal end writes its files without a signal's handler coming between.
+// flow inside the window call that met the break.
 int DisplayConnectionLost(::Display*) {
   if (g_display_lost.exchange(true)) _exit(0);  // met again while the normal end exits
   std::fputs("Kelb: The connection to the display was lost.\n", stderr);
@@ -90,11 +92,23 @@ bool ChooseVideoDriver() {
   return true;
 }
 
+// Xlib waits for the X server's answer for as long as it takes, and a server that accepts and
+// never answers would keep the library's start, which holds the signals, waiting for ever. The
+// first connection is made here with them open, so that a termination signal meanwhile takes the
+// fatal end; the library's start then finds a server that has answered.
+void WaitForTheXServer() {
+  const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  XInitThreads();  // before any other call of Xlib's, for the library's threads
+  if (::Display* display = XOpenDisplay(nullptr)) XCloseDisplay(display);
+}
+
 bool OpenWindow() {
   if (!ChooseVideoDriver()) {
     SayNoWindow("no display is named");
     return false;
   }
+  WaitForTheXServer();
   SignalsHeld held;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program has its own
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -270,7 +284,6 @@ void PcDisplayDoWithout() {
 
 void PcDisplayClose() {
   PcStopInputTimer();
-  SignalsHeld held;
   auto& d = g_display;
   // A lost display is only forgotten: its library would meet the broken connection again.
   if (!g_display_lost.load()) {
@@ -289,7 +302,6 @@ void PcVideoMemoryWritten() { g_video_written.store(true, std::memory_order_rela
 
 void PcDisplayPoll() {
   if (!PcDisplayAvailable()) return;
-  SignalsHeld held;  // for any thread that the drivers start late
   SDL_Event event;
   while (SDL_PollEvent(&event)) TakeEvent(event);
   if (g_video_written.exchange(false)) Present();

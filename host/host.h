@@ -38,6 +38,11 @@ struct ConfigForFatalEnd {
   void (*why_not_replaced)(const char* path, char* why, size_t capacity) = nullptr;
 };
 void KeepConfigForFatalEnd();
+// From the program's start to its exit: a write to a pipe whose reader has gone fails (EPIPE) and
+// is reported as any failed write is, instead of ending the program. A SIGPIPE that another
+// process sends keeps its meaning: the default action, and the fatal end while the fatal signals
+// are installed.
+void InstallBrokenPipeHandler();
 void InstallExceptionHandler();
 void ExceptionHandler(int signal);
 [[noreturn]] void FatalExit(const char* text);

@@ -123,15 +123,17 @@ bool ConsoleInputBuffered() {
 
 }  // namespace
 
+// The window's events are taken before each look at the console, also when input is always
+// there (a line without end), so that a close is never put off by input.
 bool PcWaitForConsoleInput() {
   if (!PcDisplayAvailable()) return true;
   constexpr int kPollMilliseconds = 20;
   for (;;) {
+    PcDisplayPoll();
+    if (PcDisplayCloseRequested()) return false;
     if (ConsoleInputBuffered()) return true;
     pollfd console = {0, POLLIN, 0};
     const int ready = poll(&console, 1, kPollMilliseconds);
     if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
-    PcDisplayPoll();
-    if (PcDisplayCloseRequested()) return false;
   }
 }

@@ -6,3 +6,5 @@
 constexpr int kExitCannotStart = 1;
 // The command line or the configuration file is in error.
 constexpr int kExitUsageError = 2;
+// The usage text that was asked for could not be written.
+constexpr int kExitUnwritten = 1;

@@ -84,6 +84,7 @@ void NormalEnd() {
 }
 
 int KelbMain(int argc, char** argv) {
+  InstallBrokenPipeHandler();
   OpenClosedStandardStreams();
   InstallLayerHooks();
   ParseCommandLine(argc, argv);

@@ -34,26 +34,49 @@ uint32_t g_dump_address;     // default start of "m"
 
 // ---- Input ---------------------------------------------------------------------------------
 
+// Set while the rest of a line that was too long is still to be read past.
+bool g_skipping_long_line = false;
+
+enum class InputStop { kLineFeed, kEndOfInput, kBound };
+
+// Takes characters of standard input until the line feed (not kept), the end of input or the
+// bound of characters taken; into the line, or dropped when there is none.
+InputStop TakeCharacters(std::string* line, size_t bound) {
+  for (size_t taken = 0; taken < bound; ++taken) {
+    const int c = std::getc(stdin);
+    if (c == EOF) return InputStop::kEndOfInput;
+    if (c == '\n') return InputStop::kLineFeed;
+    if (line) line->push_back(static_cast<char>(c));
+  }
+  return InputStop::kBound;
+}
+
 // One line of standard input without its line feed: a line is one command line and is never
-// taken in pieces. A line longer than kMaxCommandLine is read to its end, reported and given
-// as empty, so that no input can make the program hold more. False at the end of input when
+// taken in pieces. A line longer than kMaxCommandLine ends the read there: it is reported and
+// given as empty, and its rest is dropped at the next reads, a stretch of that length at a time,
+// each after the wait for input; so input that never ends its line (/dev/zero) neither makes the
+// program hold more nor keeps the window's close from being seen. False at the end of input when
 // nothing was read, or when the user closed the window while the monitor waited.
 bool ReadInputLine(std::string& line) {
-  line.clear();
-  if (!HostWaitForConsoleInput()) return false;  // the window was closed: as the end of input
-  bool too_long = false;
-  int c;
-  while ((c = std::getc(stdin)) != EOF && c != '\n') {
-    if (line.size() < kMaxCommandLine) line.push_back(static_cast<char>(c));
-    else too_long = true;
-  }
-  if (c == EOF && line.empty()) return false;
-  if (too_long) {
-    std::fprintf(stderr, "Kelb: a line longer than %zu characters is ignored.\n", kMaxCommandLine);
+  for (;;) {
     line.clear();
+    if (!HostWaitForConsoleInput()) return false;  // the window was closed: as the end of input
+    if (g_skipping_long_line) {
+      const InputStop stop = TakeCharacters(nullptr, kMaxCommandLine);
+      g_skipping_long_line = stop == InputStop::kBound;
+      if (stop == InputStop::kEndOfInput) return false;
+      continue;
+    }
+    const InputStop stop = TakeCharacters(&line, kMaxCommandLine + 1);
+    if (stop == InputStop::kEndOfInput && line.empty()) return false;
+    if (stop == InputStop::kBound) {
+      std::fprintf(stderr, "Kelb: a line longer than %zu characters is ignored.\n", kMaxCommandLine);
+      line.clear();
+      g_skipping_long_line = true;
+    }
+    if (const size_t zero = line.find('\0'); zero != std::string::npos) line.resize(zero);
+    return true;
   }
-  if (const size_t zero = line.find('\0'); zero != std::string::npos) line.resize(zero);
-  return true;
 }
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -1,11 +1,18 @@
 // The whole program in a real X server of the test's own, driven as a user would: it boots a ROM
 // that draws a known picture, and the test photographs the window, types into it, moves the
 // mouse over it, uses the hot keys and the monitor, and closes it; the X server goes away under
-// it; it is started with a standard stream closed, as a launcher may start it.
+// it; it is started with a standard stream closed, as a launcher may start it; and every end of
+// the program is taken with streams that have gone and displays that do not answer.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
 
 #include <chrono>
 #include <cstdio>
@@ -51,14 +58,62 @@ class XServer {
     kill(process_.pid(), SIGTERM);
     EXPECT_TRUE(process_.WaitForExit(kTimeout));
   }
-  std::vector<std::string> Environment() const {
-    return {"DISPLAY=" + display_, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XAUTHORITY="};
+  // The server stops answering its clients, as one that hangs, and later goes on.
+  void Stop() { kill(process_.pid(), SIGSTOP); }
+  void Continue() { kill(process_.pid(), SIGCONT); }
+  std::vector<std::string> Environment() const { return DisplayEnvironment(display_); }
+  static std::vector<std::string> DisplayEnvironment(const std::string& display) {
+    return {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XAUTHORITY="};
   }
 
  private:
   ChildProcess process_;
   std::string display_;
 };
+
+// A display that takes connections and never answers: a listening socket under the name where
+// the X library looks for the display first (the abstract name that X servers on Linux also
+// listen on), which never accepts.
+class SilentDisplay {
+ public:
+  SilentDisplay() {
+    for (int number = 200; number < 400 && fd_ < 0; ++number) {
+      fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+      const std::string number_text = std::to_string(number);
+      const std::string name = "/tmp/.X11-unix/X" + number_text;
+      sockaddr_un address = {};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path + 1, name.data(), name.size());  // after a zero: abstract
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd_, 8) == 0) {
+        display_ = ":" + number_text;
+      } else {
+        close(fd_);
+        fd_ = -1;
+      }
+    }
+  }
+  ~SilentDisplay() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SilentDisplay(const SilentDisplay&) = delete;
+  SilentDisplay& operator=(const SilentDisplay&) = delete;
+  std::vector<std::string> Environment() const { return XServer::DisplayEnvironment(display_); }
+  // Waits until a client has connected; false on time-out.
+  bool WaitForAClient() const {
+    pollfd listening = {fd_, POLLIN, 0};
+    return poll(&listening, 1, static_cast<int>(kTimeout * 1000)) > 0;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string display_;
+};
+
+std::string WindowRom() {
+  std::ifstream rom(KELB_FIXTURE_DIR "/window_rom.bin", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(rom), std::istreambuf_iterator<char>());
+}
 
 // ---- Screenshots ---------------------------------------------------------------------------
 
@@ -146,13 +201,13 @@ std::string Hex(uint32_t value, int digits) {
 
 class KelbWindow {
  public:
-  // config: the text of Kelb.cfg, "" for none; closed_streams: the standard streams the program
-  // starts without.
-  explicit KelbWindow(const XServer& x, const std::string& config = "", const std::vector<int>& closed_streams = {})
+  // config: the text of Kelb.cfg, "" for none; streams: how the program's standard streams differ
+  // from the test's pipes.
+  explicit KelbWindow(const XServer& x, const std::string& config = "", const ChildStreams& streams = {})
       : x_(x),
         dir_(),
         rom_(CopyRom(dir_, config)),
-        program_(KELB_PROGRAM, {}, dir_.path(), x.Environment(), closed_streams) {
+        program_(KELB_PROGRAM, {}, dir_.path(), x.Environment(), streams) {
     const ProcessResult found =
         Command("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Kelb$"}, kTimeout);
     EXPECT_TRUE(rom_) << "the ROM of the window tests is missing";
@@ -251,9 +306,9 @@ class KelbWindow {
  private:
   static bool CopyRom(const TempDir& dir, const std::string& config) {
     if (!config.empty()) dir.Write("Kelb.cfg", config);
-    std::ifstream rom(KELB_FIXTURE_DIR "/window_rom.bin", std::ios::binary);
-    dir.Write("Kelb.ROM", std::string(std::istreambuf_iterator<char>(rom), std::istreambuf_iterator<char>()));
-    return rom.good() || rom.eof();
+    const std::string rom = WindowRom();
+    dir.Write("Kelb.ROM", rom);
+    return !rom.empty();
   }
 
   const XServer& x_;
@@ -472,7 +527,7 @@ TEST_F(HostWindowTest, LosingTheDisplayIsTheNormalEnd) {
 TEST_F(HostWindowTest, WithAStandardStreamClosedTheMonitorAndTheNormalEndWork) {
   for (const int closed : {0, 1, 2}) {
     SCOPED_TRACE("stream " + std::to_string(closed) + " closed");
-    KelbWindow kelb(*x_, "", {closed});
+    KelbWindow kelb(*x_, "", {.closed = {closed}});
     ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
     ASSERT_TRUE(kelb.WaitForScreen(1, ShowsThePicture));
     kelb.program().Write("q\n");  // read at the first prompt
@@ -500,6 +555,11 @@ std::map<std::string, std::string> UsersFiles(const TempDir& dir) {
   return files;
 }
 
+// A parameter RAM saved earlier: the program says on standard output that it loaded it.
+std::string SavedPram() {
+  return std::string("\x80\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13", 20);
+}
+
 // A closed standard stream takes none of the user's files: the floppy ROM opens its driver, which
 // opens the disk images, one of them missing, and the run ends on the fatal end of an ILLEGAL,
 // with messages on both streams; every file but the configuration is as it was.
@@ -510,10 +570,9 @@ void ExpectAClosedStreamTakesNoFile(const std::vector<std::string>& environment,
     dir.Write("Kelb.ROM", FixtureRomImage(fixture::kProbe));
     dir.Write("Kelb.cfg", "DrivePath1 = a.img\nDrivePath2 = missing.img\n");
     dir.Write("a.img", StampedImage());
-    dir.Write("Kelb.PRA", std::string("\x80\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
-                                      "\x10\x11\x12\x13", 20));
+    dir.Write("Kelb.PRA", SavedPram());
     const std::map<std::string, std::string> before = UsersFiles(dir);
-    ChildProcess program(KELB_PROGRAM, {}, dir.path(), environment, {closed});
+    ChildProcess program(KELB_PROGRAM, {}, dir.path(), environment, {.closed = {closed}});
     program.CloseInput();
     ASSERT_TRUE(program.WaitForExit(kTimeout));
     const ProcessResult& result = program.result();
@@ -573,8 +632,7 @@ TEST(HostNoWindowTest, WithoutADisplayTheProgramSaysSoOnceAndRuns) {
   for (const Case& c : {Case{"no display named", nullptr}, Case{"the dummy driver", "dummy"}}) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::ifstream rom(KELB_FIXTURE_DIR "/window_rom.bin", std::ios::binary);
-    dir.Write("Kelb.ROM", std::string(std::istreambuf_iterator<char>(rom), std::istreambuf_iterator<char>()));
+    dir.Write("Kelb.ROM", WindowRom());
     if (c.video_driver) setenv("SDL_VIDEODRIVER", c.video_driver, 1);
     const ProcessResult result = RunProcessSignalledWhenRunning(KELB_PROGRAM, {}, dir.path(), SIGINT);
     unsetenv("SDL_VIDEODRIVER");
@@ -587,6 +645,150 @@ TEST(HostNoWindowTest, WithoutADisplayTheProgramSaysSoOnceAndRuns) {
     EXPECT_TRUE(line.ends_with("): Kelb runs in the terminal only; Ctrl-C ends the program.\n")) << line;
     EXPECT_EQ(result.err.find("Keys in the window"), std::string::npos) << result.err;
     EXPECT_TRUE(result.err.ends_with(QuitMessage())) << result.err;
+  }
+}
+
+// ---- Every end under streams that have gone and displays that do not answer ----------------
+
+// How a run of the table ends.
+enum class Ending {
+  kSignalOnceRunning,         // the signal, once the guest runs
+  kByItself,                  // the guest's own illegal instruction
+  kSignalOnceConnecting,      // the signal, once the program waits for the display's first answer
+  kSignalWhileServerStopped,  // the signal, once the program waits on the X server, stopped
+  kCloseAtThePrompt,          // at the monitor, the window closed
+  kMalformedCommandThenQuit,  // at the monitor, "m zz", then "q"
+};
+
+enum class Screen { kNone, kXServer, kSilent };
+
+struct EndCase {
+  const char* name;
+  ChildStreams streams;
+  Screen screen;
+  Ending ending;
+  int signal;  // sent, 0 for none
+  int status;
+  std::string err_tail;  // checked when standard error reaches the test
+};
+
+std::string FatalEnd(const std::string& text) { return "Kelb: Fatal Exception: " + text + "\n"; }
+
+std::vector<EndCase> EndCases() {
+  const std::string terminated = FatalEnd("SIGTERM [termination requested].\nKelb cannot continue and will be terminated.");
+  const std::string illegal = FatalEnd(
+      "The emulated m68k has encountered an illegal instruction.Kelb cannot continue and will be terminated.");
+  const ChildStreams no_error = {.widowed = {2}}, no_output = {.widowed = {1}};
+  return {
+      {"standard error gone, SIGINT", no_error, Screen::kNone, Ending::kSignalOnceRunning, SIGINT, 0, ""},
+      {"standard error gone, SIGTERM", no_error, Screen::kNone, Ending::kSignalOnceRunning, SIGTERM, 1, ""},
+      {"standard error gone, an illegal instruction", no_error, Screen::kNone, Ending::kByItself, 0, 1, ""},
+      {"standard output gone, SIGINT", no_output, Screen::kNone, Ending::kSignalOnceRunning, SIGINT, 0, QuitMessage()},
+      {"standard output gone, SIGTERM", no_output, Screen::kNone, Ending::kSignalOnceRunning, SIGTERM, 1, terminated},
+      {"standard output gone, an illegal instruction", no_output, Screen::kNone, Ending::kByItself, 0, 1, illegal},
+      {"SIGPIPE from another process", {}, Screen::kNone, Ending::kSignalOnceRunning, SIGPIPE, 1,
+       FatalEnd("SIGPIPE [broken pipe] - restart your system.")},
+      {"a display that never answers, SIGTERM", {}, Screen::kSilent, Ending::kSignalOnceConnecting, SIGTERM, 1,
+       terminated},
+      {"an X server stopped, SIGTERM", {}, Screen::kXServer, Ending::kSignalWhileServerStopped, SIGTERM, 1,
+       terminated},
+      {"standard input without a line feed at the monitor, the window closed", {.files = {{0, "/dev/zero"}}},
+       Screen::kXServer, Ending::kCloseAtThePrompt, 0, 0,
+       "Kelb: a line longer than 65536 characters is ignored.\n" + QuitMessage()},
+      {"standard error gone, a malformed command at the monitor", no_error, Screen::kXServer,
+       Ending::kMalformedCommandThenQuit, 0, 0, ""},
+  };
+}
+
+// Waits until the program's main flow waits in poll(), as it does while the guest runs only
+// inside a call of the window system for the X server's answer.
+void WaitUntilPolling(int pid) {
+  const auto start = std::chrono::steady_clock::now();
+  while (Since(start) < kTimeout) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    if (wchan >> where && where == "do_sys_poll") return;
+  }
+  ADD_FAILURE() << "the program never waited on the stopped X server";
+}
+
+// Sends the signal once the guest runs. The interrupt signal is sent again until the program
+// ends, since one that comes before the run starts is absorbed by it.
+void SignalOnceRunning(ChildProcess& program, int signal) {
+  ASSERT_TRUE(program.WaitUntilCatching(SIGINT, kTimeout)) << "the guest never ran";
+  kill(program.pid(), signal);
+  while (signal == SIGINT && !program.WaitForExit(0.1)) kill(program.pid(), signal);
+}
+
+// The ending of the case, on a program started without a window of the test's own.
+void EndWithoutTheWindow(const EndCase& c, ChildProcess& program, const std::optional<SilentDisplay>& silent) {
+  if (c.ending == Ending::kSignalOnceRunning) SignalOnceRunning(program, c.signal);
+  if (c.ending == Ending::kSignalOnceConnecting) {
+    ASSERT_TRUE(silent && silent->WaitForAClient()) << "the program never asked the display";
+    kill(program.pid(), c.signal);
+  }
+}
+
+void EndInTheWindow(const EndCase& c, KelbWindow& kelb, XServer& x) {
+  ASSERT_TRUE(kelb.HasWindow()) << kelb.program().err();
+  ChildProcess& program = kelb.program();
+  if (c.ending == Ending::kSignalWhileServerStopped) {
+    ASSERT_TRUE(kelb.WaitForScreen(1, ShowsThePicture));
+    x.Stop();
+    WaitUntilPolling(program.pid());
+    kill(program.pid(), c.signal);
+    EXPECT_TRUE(program.WaitForExit(kTimeout));
+    x.Continue();
+    return;
+  }
+  ASSERT_TRUE(kelb.StopIntoMonitor()) << program.out();
+  if (c.ending == Ending::kMalformedCommandThenQuit) {
+    EXPECT_EQ(kelb.Monitor("m zz"), "");
+    program.Write("q\n");
+  }
+  if (c.ending == Ending::kCloseAtThePrompt) {
+    // The line without end is reported once it is too long, and the monitor prompts again.
+    const size_t stop = program.out().rfind("debugging...\n");
+    const size_t first_prompt = program.out().find('>', stop);
+    ASSERT_TRUE(program.WaitForOutput(">", kTimeout, nullptr, first_prompt + 1)) << program.out();
+    kelb.Close();
+  }
+}
+
+// Every end finishes, saves and exits with its status, within seconds, whatever became of the
+// streams and of the display: a write to a stream that has gone fails without ending anything, a
+// signal from elsewhere is fatal, a display that does not answer holds up no signal, and input
+// that never ends its line holds up no close.
+TEST_F(HostWindowTest, EveryEndFinishesSavesAndGivesItsStatus) {
+  for (const EndCase& c : EndCases()) {
+    SCOPED_TRACE(c.name);
+    std::optional<KelbWindow> kelb;
+    std::optional<TempDir> dir;
+    std::optional<ChildProcess> started;
+    std::optional<SilentDisplay> silent;
+    if (c.screen == Screen::kSilent) silent.emplace();
+    if (c.screen == Screen::kXServer) {
+      kelb.emplace(*x_, "", c.streams);
+    } else {
+      dir.emplace();
+      dir->Write("Kelb.ROM", c.ending == Ending::kByItself ? FixtureRomImage(fixture::kProbe) : WindowRom());
+      dir->Write("Kelb.PRA", SavedPram());  // so that standard output holds a line to the end
+      const std::vector<std::string> no_display = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="};
+      started.emplace(KELB_PROGRAM, std::vector<std::string>{}, dir->path(),
+                      silent ? silent->Environment() : no_display, c.streams);
+    }
+    ChildProcess& program = kelb ? kelb->program() : *started;
+    if (kelb) EndInTheWindow(c, *kelb, *x_);
+    else EndWithoutTheWindow(c, program, silent);
+    if (!program.WaitForExit(kTimeout)) {
+      ADD_FAILURE() << "the program did not end: " << program.err();
+      continue;
+    }
+    const ProcessResult& result = program.result();
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_TRUE(result.err.ends_with(c.err_tail)) << result.err;
+    EXPECT_EQ((kelb ? kelb->dir() : *dir).Read("Kelb.cfg"), DefaultConfig());
   }
 }
 

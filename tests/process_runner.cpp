@@ -155,9 +155,34 @@ ProcessResult RunProcessSignalledWhenRunning(const std::string& program, const s
 
 // ---- ChildProcess ------------------------------------------------------------------------
 
+namespace {
+
+// In the child before it starts the program. The widowed pipes and the files are put in place
+// while the standard streams are all open, so that none of their new descriptors takes a standard
+// stream's number; the closed streams go last.
+void SetUpStreams(const ChildStreams& streams) {
+  for (int fd : streams.widowed) {
+    int widowed[2];
+    if (pipe(widowed) != 0) _exit(127);
+    close(widowed[0]);
+    dup2(widowed[1], fd);
+    close(widowed[1]);
+  }
+  for (const auto& [fd, name] : streams.files) {
+    const int file = open(name.c_str(), fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (file < 0) _exit(127);
+    dup2(file, fd);
+    close(file);
+  }
+  for (int fd : streams.closed) close(fd);
+  signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever the test does with it
+}
+
+}  // namespace
+
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& cwd, const std::vector<std::string>& environment,
-                           const std::vector<int>& closed_streams) {
+                           const ChildStreams& streams) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
   pid_ = fork();
@@ -166,7 +191,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    for (int fd : closed_streams) close(fd);
+    SetUpStreams(streams);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     for (const std::string& entry : environment) {
       const size_t equals = entry.find('=');
@@ -266,9 +291,9 @@ bool ChildProcess::WaitForExit(double timeout_seconds) {
   return true;
 }
 
-bool ChildProcess::WaitUntilRunning(double timeout_seconds) {
+bool ChildProcess::WaitUntilCatching(int signal, double timeout_seconds) {
   const auto start = std::chrono::steady_clock::now();
-  while (!Catches(pid_, SIGINT))
+  while (!Catches(pid_, signal))
     if (Collect(0.01) || Seconds(start) > timeout_seconds) return false;
   return true;
 }

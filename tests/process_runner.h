@@ -1,8 +1,10 @@
 // Runs a program as a child process, for the tests of whole-program behaviour.
 #pragma once
 
+#include <csignal>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ProcessResult {
@@ -28,16 +30,24 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 ProcessResult RunProcessSignalledWhenRunning(const std::string& program, const std::vector<std::string>& arguments,
                                              const std::string& cwd, int send_signal, double timeout_seconds = 20);
 
+// How a child's standard streams (0, 1, 2) differ from the pipes that the test writes and reads.
+// What the child would write to a stream that is not the test's pipe is not collected.
+struct ChildStreams {
+  std::vector<int> closed = {};   // closed, as a launcher may start the program
+  std::vector<int> widowed = {};  // a pipe whose reader has gone (a launcher that ended, "| head")
+  // Streams opened on a file (/dev/zero, /dev/full): standard input for reading, the others for
+  // writing.
+  std::vector<std::pair<int, std::string>> files = {};
+};
+
 // A child process that a test talks to while it runs: its standard input is written when the
 // test says, and what it prints is collected as it comes. Each wait polls the child's output
 // with a time limit. The child is killed when the object goes away.
 class ChildProcess {
  public:
   // environment: NAME=value entries put into the child's environment, or NAME= to remove one.
-  // closed_streams: standard streams (0, 1, 2) that the child starts with closed, as a launcher
-  // may start it; what it would have written there is not collected.
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& cwd,
-               const std::vector<std::string>& environment = {}, const std::vector<int>& closed_streams = {});
+               const std::vector<std::string>& environment = {}, const ChildStreams& streams = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -50,10 +60,12 @@ class ChildProcess {
   bool WaitForOutput(const std::string& text, double timeout_seconds, size_t* after = nullptr, size_t from = 0);
   // Waits until the child has ended; false on time-out.
   bool WaitForExit(double timeout_seconds);
-  // Waits until the child is about to run the guest: until it catches the interrupt signal (the
-  // monitor's break handler, installed just before the first run). False on time-out or when the
+  // Waits until the child has a handler of its own for the signal; false on time-out or when the
   // child ended first.
-  bool WaitUntilRunning(double timeout_seconds);
+  bool WaitUntilCatching(int signal, double timeout_seconds);
+  // Waits until the child is about to run the guest: until it catches the interrupt signal (the
+  // monitor's break handler, installed just before the first run).
+  bool WaitUntilRunning(double timeout_seconds) { return WaitUntilCatching(SIGINT, timeout_seconds); }
   const std::string& out() const { return result_.out; }
   const std::string& err() const { return result_.err; }
   // Complete once the child has ended.

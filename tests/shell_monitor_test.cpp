@@ -367,13 +367,40 @@ TEST_F(ShellMonitorTest, ALongLineIsOneCommandLine) {
 TEST_F(ShellMonitorTest, ALineOverTheBoundIsReportedAndIgnored) {
   std::string at_bound = "m 0 1";
   at_bound += std::string(kMaxCommandLine - at_bound.size(), ' ');
-  const std::string over_bound = "q" + std::string(kMaxCommandLine, ' ');
+  std::string over_bound(kMaxCommandLine + 1, ' ');
+  over_bound[0] = 'q';
   const std::vector<std::string> segments = SessionSegments(at_bound + "\n" + over_bound + "\nm 0 1\nq\n");
   ASSERT_EQ(segments.size(), 5u);
   EXPECT_EQ(segments[1], DumpLines(bench_, 0, 1));
   EXPECT_EQ(segments[2], "");
   EXPECT_EQ(segments[3], DumpLines(bench_, 0, 1));
   EXPECT_EQ(err_, "Kelb: a line longer than 65536 characters is ignored.\n");
+}
+
+// A line far over the bound ends its read once it is too long, and its rest is dropped: a command
+// at any point of it, where a read in pieces would start, does not run, and it is reported once.
+TEST_F(ShellMonitorTest, ALineFarOverTheBoundIsNotTakenInPieces) {
+  std::string line(4 * kMaxCommandLine, ' ');
+  for (size_t at : {size_t{0}, kMaxCommandLine, kMaxCommandLine + 1, 2 * kMaxCommandLine + 1,
+                    3 * kMaxCommandLine + 1, 4 * kMaxCommandLine - 1})
+    line[at] = 'q';
+  const std::vector<std::string> segments = SessionSegments(line + "\nm 0 1\nq\n");
+  ASSERT_EQ(segments.size(), 4u);
+  EXPECT_EQ(segments[1], "");
+  EXPECT_EQ(segments[2], DumpLines(bench_, 0, 1));
+  EXPECT_EQ(err_, "Kelb: a line longer than 65536 characters is ignored.\n");
+}
+
+// Input that ends inside a line over the bound ends the monitor; the next input is read afresh.
+TEST_F(ShellMonitorTest, InputThatEndsInALineOverTheBoundEndsTheMonitor) {
+  const std::vector<std::string> cut = SessionSegments("m 0 1" + std::string(3 * kMaxCommandLine, 'x'));
+  ASSERT_EQ(cut.size(), 3u);
+  EXPECT_EQ(cut[1], "");
+  EXPECT_EQ(cut[2], "");
+  EXPECT_EQ(err_, "Kelb: a line longer than 65536 characters is ignored.\n");
+  const std::vector<std::string> next = SessionSegments("m 0 1\nq\n");
+  ASSERT_EQ(next.size(), 3u);
+  EXPECT_EQ(next[1], DumpLines(bench_, 0, 1));
 }
 
 TEST_F(ShellMonitorTest, EndOfInputEndsTheMonitorLikeQuit) {

@@ -116,6 +116,10 @@ std::vector<CommandLineCase> CommandLineCases() {
       {"ShortConfigWithoutName", {"-c"}, {}, "Kelb: syntax error: -c\n", "", 2, {}},
       {"LongConfigWithoutName", {"--config"}, {}, "Kelb: syntax error: --config\n", "", 2, {}},
       {"ConfigNameThenMissingName", {"-c", "a.cfg", "-c"}, {}, "Kelb: syntax error: -c\n", "", 2, {}},
+      // An empty name names no file: no file is read or written under it.
+      {"ShortConfigWithEmptyName", {"-c", ""}, {}, "Kelb: syntax error: -c\n", "", 2, {}},
+      {"LongConfigWithEmptyName", {"--config", ""}, {{"Kelb.cfg", clash}}, "Kelb: syntax error: --config\n", "", 2,
+       {{"Kelb.cfg", clash}}},
       {"ShortConfig", {"-c", "my.cfg"}, {}, "", refused("my.cfg"), 1, {{"my.cfg", golden}}},
       {"LongConfig", {"--config", "my.cfg"}, {}, "", refused("my.cfg"), 1, {{"my.cfg", golden}}},
       {"LaterConfigWins", {"-c", "a.cfg", "--config", "b.cfg"}, {}, "", refused("b.cfg"), 1,
@@ -153,6 +157,31 @@ TEST(ShellProgramTest, CommandLinesAndTheirWaysOut) {
     EXPECT_EQ(result.err, InFolder(c.err, dir));
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(FolderContents(dir), c.files_after);
+  }
+}
+
+// The usage text asked for where it cannot be written: the error stream says so, and the status
+// is 1, as the common tools give.
+TEST(ShellProgramTest, AUsageTextThatCannotBeWrittenIsSaid) {
+  struct Case {
+    const char* name;
+    ChildStreams streams;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a full device", {.files = {{1, "/dev/full"}}}, "No space left on device"},
+      {"a pipe whose reader has gone", {.widowed = {1}}, "Broken pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ChildProcess program(KELB_PROGRAM, {"-h"}, dir.path(), {}, c.streams);
+    program.CloseInput();
+    ASSERT_TRUE(program.WaitForExit(20));
+    EXPECT_EQ(program.result().signal, 0);
+    EXPECT_EQ(program.result().status, 1);
+    EXPECT_EQ(program.err(), "Kelb: The usage text could not be written: " + c.why + ".\n");
+    EXPECT_TRUE(FolderContents(dir).empty());
   }
 }
 
