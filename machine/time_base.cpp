@@ -33,8 +33,8 @@ constexpr TimeBaseCalls kRealCalls = {StopIntervalTimer, InstallTimerInterrupt, 
 constexpr uint32_t kInstructionsPerViaStep = 4;
 constexpr int32_t kTicksPerGroup = 9;
 constexpr int32_t kGroupsToCalibrate = 3;  // calibration ends once more than 2 groups are done
-constexpr uint32_t kCaVerticalBlanking = 5;
-constexpr uint32_t kCaOneSecond = 6;
+constexpr ViaSource kVerticalBlanking = kViaCa1;
+constexpr ViaSource kOneSecond = kViaCa2;
 // The host tick: two periods of the PC's 18.2 Hz system timer, which nine ticks make a second of.
 constexpr uint64_t kHostTickNanoseconds = 109'850'000;
 
@@ -82,12 +82,12 @@ bool TickWork() {
   ++TickInGroup;
   ++TickCount;
   g_hold_due = true;
-  TimeBaseOut.interrupt_source(kCaVerticalBlanking);
+  TimeBaseOut.interrupt_source(kVerticalBlanking);
   if (TickInGroup != kTicksPerGroup) return false;
   TickInGroup = 0;
   TimeBaseOut.post_disk_insert_events();
   TimeBaseOut.rtc_tick_second();
-  TimeBaseOut.interrupt_source(kCaOneSecond);
+  TimeBaseOut.interrupt_source(kOneSecond);
   return true;
 }
 

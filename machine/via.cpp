@@ -14,18 +14,35 @@ namespace {
 ViaRegisters g_via;
 uint64_t g_steps_done;  // the time base's step count that g_via stands at
 
-constexpr uint8_t kIfrCa2 = 0x01, kIfrSr = 0x04, kIfrCb2 = 0x08, kIfrTimer2 = 0x20, kIfrTimer1 = 0x40,
-                  kIfrAny = 0x80;
+constexpr uint8_t kIfrCa2 = ViaFlagOf(kViaCa2), kIfrSr = ViaFlagOf(kViaShiftRegister), kIfrCb2 = ViaFlagOf(kViaCb2),
+                  kIfrTimer2 = ViaFlagOf(kViaTimer2), kIfrTimer1 = ViaFlagOf(kViaTimer1);
 constexpr uint8_t kIfrTimers = kIfrTimer1 | kIfrTimer2;
-constexpr uint8_t kAcrFreeRun = 0x40;
-constexpr int32_t kShiftSteps = 127;
+constexpr uint8_t kIfrAny = 0x80;  // IFR's own bit 7: set with an enabled flag, cleared by IFR writes
+// An IFR or IER write sets the named flags when its bit 7 is set and clears them when it is clear.
+constexpr uint8_t kWriteSets = 0x80, kWriteFlags = 0x7F;
+
+constexpr uint8_t kAcrFreeRun = 0x40;  // timer 1 reloads from its latch at every 0
+constexpr uint32_t kShiftModeAt = 2, kShiftModeMask = 7;  // ACR bits 2 to 4
+constexpr uint32_t kFirstShiftOutMode = 4;  // modes 1 to 3 shift in, 4 to 7 out
+// The control fields of CB2 and CA2: 0 in the field is the mode in which a port access clears
+// its flag, the others are handshake modes.
+constexpr uint8_t kPcrCb2Control = 0xE0, kPcrCa2Control = 0x0E;
+constexpr int32_t kShiftSteps = 127;  // from a keyboard transfer to its completion
+
+// The register is chosen by offset bits 9 to 12; an odd offset has none.
+constexpr uint32_t kRegisterFieldAt = 9, kRegisterMask = 15, kOddOffset = 1;
+
+// The VIA interrupts at level 1: it is taken only below that mask, and its handler runs at it.
+constexpr uint32_t kInterruptLevel = 1;
 
 enum Register : uint32_t {
   kOrb = 0, kOra = 1, kDdrb = 2, kDdra = 3, kT1cL = 4, kT1cH = 5, kT1lL = 6, kT1lH = 7,
   kT2cL = 8, kT2cH = 9, kSr = 10, kAcr = 11, kPcr = 12, kIfr = 13, kIer = 14, kOraNoHandshake = 15,
 };
 
-uint32_t ShiftMode() { return (g_via.acr >> 2) & 7; }
+uint32_t RegisterAt(uint32_t offset) { return (offset >> kRegisterFieldAt) & kRegisterMask; }
+
+uint32_t ShiftMode() { return (g_via.acr >> kShiftModeAt) & kShiftModeMask; }
 
 // A counter loaded with c reaches 0 at the c-th step after it (0 stands for 65536).
 uint32_t StepsToZero(uint16_t counter) { return ((counter - 1u) & 0xFFFF) + 1; }
@@ -33,14 +50,15 @@ uint32_t StepsToZero(uint16_t counter) { return ((counter - 1u) & 0xFFFF) + 1; }
 void SetLow(uint16_t& value, uint32_t byte) { value = static_cast<uint16_t>((value & 0xFF00) | (byte & 0xFF)); }
 void SetHigh(uint16_t& value, uint32_t byte) { value = static_cast<uint16_t>((value & 0x00FF) | (byte & 0xFF) << 8); }
 
-// The VIA interrupts at level 1: it is taken only at mask 0, and its handler runs at mask 1.
+bool MaskAdmits() { return m68k_cpu.interrupt_mask < kInterruptLevel; }
+
 void AcceptInterrupt() {
   m68k_take_exception(kVectorLevel1Autovector, 0);
-  m68k_cpu.interrupt_mask = 1;
+  m68k_cpu.interrupt_mask = kInterruptLevel;
 }
 
 void CheckAcceptance() {
-  if ((g_via.ifr & kIfrAny) && m68k_cpu.interrupt_mask == 0) AcceptInterrupt();
+  if ((g_via.ifr & kIfrAny) && MaskAdmits()) AcceptInterrupt();
 }
 
 void CountShiftDelay(uint64_t steps) {
@@ -97,7 +115,7 @@ void StepOnce() {
     // leaves its flag for a later acceptance check.
     if (g_via.ShiftDelay == 0) {
       if (g_via.ier & kIfrSr) g_via.ifr |= kIfrAny | kIfrSr;
-      if ((g_via.ifr & kIfrAny) && m68k_cpu.interrupt_mask == 0) {
+      if ((g_via.ifr & kIfrAny) && MaskAdmits()) {
         g_via.ShiftPending = 0;
         AcceptInterrupt();
       }
@@ -115,12 +133,12 @@ void StepOnce() {
     if (g_via.ier & kIfrTimer2) g_via.ifr |= kIfrAny | kIfrTimer2;
   }
   // The timer flags themselves, not bit 7, and at every step while one stays set.
-  if ((g_via.ifr & kIfrTimers) && m68k_cpu.interrupt_mask == 0) AcceptInterrupt();
+  if ((g_via.ifr & kIfrTimers) && MaskAdmits()) AcceptInterrupt();
 }
 
 // One keyboard transfer per arming, from a read (written is null) or a write of SR.
 void TransferWithKeyboard(const uint32_t* written) {
-  if (ShiftMode() < 4) {
+  if (ShiftMode() < kFirstShiftOutMode) {
     g_via.sr = ViaShiftInFromKeyboard();
   } else {
     if (written) g_via.sr = static_cast<uint8_t>(*written);
@@ -131,19 +149,19 @@ void TransferWithKeyboard(const uint32_t* written) {
   g_via.ShiftArmed = 0;
 }
 
-// Bit 7 set sets the named bits; clear clears them and bit 7.
+// A clear also clears bit 7 (never stored in IER).
 void SetOrClear(uint8_t& reg, uint32_t value) {
-  if (value & 0x80)
-    reg = static_cast<uint8_t>(reg | (value & 0x7F));
+  if (value & kWriteSets)
+    reg = static_cast<uint8_t>(reg | (value & kWriteFlags));
   else
-    reg = static_cast<uint8_t>(reg & (0x7F - (value & 0x7F)));
+    reg = static_cast<uint8_t>(reg & (kWriteFlags - (value & kWriteFlags)));
 }
 
 void ClearCb2UnlessHandshake() {
-  if ((g_via.pcr & 0xE0) == 0) g_via.ifr &= static_cast<uint8_t>(~kIfrCb2);
+  if ((g_via.pcr & kPcrCb2Control) == 0) g_via.ifr &= static_cast<uint8_t>(~kIfrCb2);
 }
 void ClearCa2UnlessHandshake() {
-  if ((g_via.pcr & 0x0E) == 0) g_via.ifr &= static_cast<uint8_t>(~kIfrCa2);
+  if ((g_via.pcr & kPcrCa2Control) == 0) g_via.ifr &= static_cast<uint8_t>(~kIfrCa2);
 }
 
 uint32_t ReadRegister(uint32_t reg) {
@@ -248,15 +266,15 @@ void ViaReset() { ViaInit(); }
 void ViaCatchUp() { CatchUpTo(TimeBaseViaSteps()); }
 
 uint32_t ViaReadByte(uint32_t offset) {
-  if (offset & 1) return 0;
+  if (offset & kOddOffset) return 0;
   ViaCatchUp();
-  return ReadRegister((offset >> 9) & 15);
+  return ReadRegister(RegisterAt(offset));
 }
 
 void ViaWriteByte(uint32_t offset, uint32_t value) {
-  if (offset & 1) return;
+  if (offset & kOddOffset) return;
   ViaCatchUp();
-  WriteRegister((offset >> 9) & 15, value);
+  WriteRegister(RegisterAt(offset), value);
   // A write may bring the next interrupting step closer.
   TimeBaseScheduleChanged();
 }
@@ -274,11 +292,10 @@ void ViaStep() {
   g_steps_done = step;
 }
 
-void ViaRaiseInterrupt(uint32_t source) {
-  static constexpr uint8_t kSourceFlags[] = {0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-  if (source >= sizeof kSourceFlags) return;
+void ViaRaiseInterrupt(ViaSource source) {
+  if (source >= kViaSourceCount) return;
   ViaCatchUp();
-  const uint8_t flag = kSourceFlags[source];
+  const uint8_t flag = ViaFlagOf(source);
   if (g_via.ier & flag) g_via.ifr |= static_cast<uint8_t>(kIfrAny | flag);
   // Also for a source that is not enabled: a bit 7 left set is delivered again at every raise.
   CheckAcceptance();

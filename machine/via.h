@@ -35,9 +35,15 @@ void ViaWriteLong(uint32_t offset, uint32_t value);
 // The step that falls on the current instruction: the steps before it are counted, then this one
 // runs with its interrupt checks.
 void ViaStep();
-// Flags an interrupt source (0 timer 1, 1 timer 2, 2 CB1, 3 CB2, 4 SR, 5 CA1, 6 CA2) and checks
-// acceptance.
-void ViaRaiseInterrupt(uint32_t source);
+// The interrupt sources by the numbers the wiring passes on. Each one's flag in IFR and IER is
+// ViaFlagOf(source): timer 1 is bit 6, and so on down to CA2 at bit 0.
+enum ViaSource : uint32_t {
+  kViaTimer1, kViaTimer2, kViaCb1, kViaCb2, kViaShiftRegister, kViaCa1, kViaCa2, kViaSourceCount,
+};
+constexpr uint8_t ViaFlagOf(ViaSource source) { return static_cast<uint8_t>(1u << (kViaCa2 - source)); }
+
+// Flags an interrupt source and checks acceptance.
+void ViaRaiseInterrupt(ViaSource source);
 
 // Counts the steps due since the model was last brought up to date.
 void ViaCatchUp();

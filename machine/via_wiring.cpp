@@ -97,7 +97,7 @@ uint8_t ViaShiftInFromKeyboard() { return ViaKeyboard.shift_in(); }
 void ViaShiftOutToKeyboard(uint8_t byte) { ViaKeyboard.shift_out(byte); }
 
 void ViaInterruptSource(uint32_t source) {
-  if (source <= 6) ViaRaiseInterrupt(source);
+  if (source < kViaSourceCount) ViaRaiseInterrupt(static_cast<ViaSource>(source));
 }
 
 uint8_t SoundGetPageLine() { return 0; }

@@ -30,8 +30,8 @@ void ViaDistributePortA(uint8_t ddr, uint8_t value);
 void ViaDistributePortB(uint8_t ddr, uint8_t value);
 uint8_t ViaShiftInFromKeyboard();
 void ViaShiftOutToKeyboard(uint8_t byte);
-// The time base's inputs: 5 (CA1, vertical blanking) and 6 (CA2, one second); other sources 0 to
-// 6 are passed on too, any other number does nothing.
+// The time base's inputs: kViaCa1 (vertical blanking) and kViaCa2 (one second); the other
+// sources (machine/via.h) are passed on too, any other number does nothing.
 void ViaInterruptSource(uint32_t source);
 
 extern uint8_t SoundBufferSelect;

@@ -164,12 +164,8 @@ void BuildMemoryMaps() {
   FillPages(NormalMap, &DummyBank, 0x00, 0x100);
   FillPages(NormalMap, &RamBank, 0x00, 0x40);
   FillPages(NormalMap, &RomBank, 0x40, 0x10);
-  FillPages(NormalMap, &IoBank, 0x58, 0x08);
-  FillPages(NormalMap, &IoBank, 0x80, 0x20);
-  FillPages(NormalMap, &IoBank, 0xE8, 0x08);
-  FillPages(NormalMap, &IoBank, 0xC0, 0x20);
-  FillPages(NormalMap, &IoBank, 0xFF, 0x01);
-  FillPages(NormalMap, &IoBank, 0xA0, 0x20);
+  for (const IoArea& area : kIoAreas)
+    FillPages(NormalMap, &IoBank, area.first_page(), area.last_page() - area.first_page() + 1);
 
   for (uint32_t entry = 0; entry < kBankTableEntries; ++entry) OverlayMap[entry] = NormalMap[entry];
   FillPages(OverlayMap, &OverlayRamBank, 0x60, 0x10);

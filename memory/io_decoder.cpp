@@ -1,6 +1,9 @@
-// The I/O address decoder: picks the device area by address range and the register by the
-// offset from the device's base address.
+// The I/O address decoder: finds the device area of an access by its page and passes the device
+// the register offset from its base address.
 #include "memory/io_decoder.h"
+
+#include <array>
+#include <cstddef>
 
 namespace {
 
@@ -11,6 +14,46 @@ constexpr DeviceRegisters kNoDevice = {NoRegister, NoRegister, NoRegister, NoReg
 DeviceRegisters g_models[kDeviceAreaCount] = {kNoDevice, kNoDevice, kNoDevice, kNoDevice};
 
 void NoInterruptAcknowledge() {}
+
+constexpr uint32_t kPages = 256;
+constexpr uint8_t kNoArea = 0xFF;
+
+// The decoder's addresses are 24-bit; the mask keeps any other inside the table.
+uint32_t PageOf(uint32_t address) { return (address >> IoArea::kPageBits) & (kPages - 1); }
+
+// Each page holds at most one area, so that its page decides an access.
+constexpr bool AreasShareNoPage() {
+  for (size_t area = 0; area < std::size(kIoAreas); ++area) {
+    const IoArea& a = kIoAreas[area];
+    if (a.first > a.last || a.last_page() >= kPages) return false;
+    for (size_t other = 0; other < area; ++other)
+      if (a.first_page() <= kIoAreas[other].last_page() && kIoAreas[other].first_page() <= a.last_page()) return false;
+  }
+  return std::size(kIoAreas) < kNoArea;
+}
+static_assert(AreasShareNoPage());
+
+constexpr std::array<uint8_t, kPages> AreaOfEveryPage() {
+  std::array<uint8_t, kPages> area_of{};
+  area_of.fill(kNoArea);
+  for (size_t area = 0; area < std::size(kIoAreas); ++area)
+    for (uint32_t page = kIoAreas[area].first_page(); page <= kIoAreas[area].last_page(); ++page)
+      area_of[page] = static_cast<uint8_t>(area);
+  return area_of;
+}
+
+constexpr std::array<uint8_t, kPages> kAreaOfPage = AreaOfEveryPage();
+
+// The area that takes an access of the direction at the address, or null.
+const IoArea* AreaTaking(uint32_t address, uint8_t direction) {
+  const uint8_t index = kAreaOfPage[PageOf(address)];
+  if (index == kNoArea) return nullptr;
+  const IoArea& area = kIoAreas[index];
+  if (!(area.directions & direction) || address < area.first || address > area.last) return nullptr;
+  return &area;
+}
+
+uint32_t RegisterOffset(const IoArea& area, uint32_t address) { return (address - area.base) & area.mask; }
 
 uint32_t read_register(DeviceArea area, uint32_t offset, uint32_t size) {
   const DeviceRegisters& device = IoDevices[area];
@@ -30,23 +73,6 @@ void write_register(DeviceArea area, uint32_t offset, uint32_t size, uint32_t va
   }
 }
 
-bool in(uint32_t address, uint32_t first, uint32_t last) { return address >= first && address <= last; }
-
-bool is_scsi(uint32_t a) { return in(a, 0x580000, 0x5FFFFF); }
-bool is_scc_read_side(uint32_t a) { return in(a, 0x800000, 0x9FFFFF); }
-bool is_scc_write_side(uint32_t a) { return in(a, 0xA00000, 0xBFFFFF); }
-bool is_via(uint32_t a) { return in(a, 0xE80000, 0xEFFFFF); }
-bool is_iwm(uint32_t a) { return in(a, 0xC00000, 0xDFFFFF); }
-bool is_interrupt_acknowledge(uint32_t a) { return in(a, 0xFFFFF0, 0xFFFFFF); }
-
-// Offsets from each device's base address: the models select their registers by these, and the
-// masks make the registers repeat across the area.
-uint32_t scsi_offset(uint32_t a) { return a - 0x580000; }
-uint32_t scc_read_offset(uint32_t a) { return (a - 0x9FFFF8) & 7; }
-uint32_t scc_write_offset(uint32_t a) { return (a - 0xBFFFF9) & 7; }
-uint32_t via_offset(uint32_t a) { return (a - 0xEFE1FE) & 0x1FFF; }
-uint32_t iwm_offset(uint32_t a) { return (a - 0xDFE1FF) & 0x1FFF; }
-
 }  // namespace
 
 DeviceRegisters IoDevices[kDeviceAreaCount] = {kNoDevice, kNoDevice, kNoDevice, kNoDevice};
@@ -61,22 +87,19 @@ void RestoreIoDevices() {
   for (uint32_t area = 0; area < kDeviceAreaCount; ++area) IoDevices[area] = g_models[area];
 }
 
-// The ranges are tested in a fixed order and the first that holds the address decides.
 uint32_t IoRead(uint32_t a, uint32_t size) {
-  if (is_scsi(a)) return read_register(kScsiArea, scsi_offset(a), size);
-  if (is_scc_read_side(a)) return read_register(kSccArea, scc_read_offset(a), size);
-  if (is_scc_write_side(a)) return 0;
-  if (is_via(a)) return read_register(kViaArea, via_offset(a), size);
-  if (is_iwm(a)) return read_register(kIwmArea, iwm_offset(a), size);
-  if (is_interrupt_acknowledge(a)) InterruptAcknowledge();
-  return 0;
+  const IoArea* area = AreaTaking(a, kIoReads);
+  if (!area) return 0;
+  if (area->target == IoTarget::kInterruptAcknowledge) {
+    InterruptAcknowledge();
+    return 0;
+  }
+  return read_register(area->device, RegisterOffset(*area, a), size);
 }
 
 void IoWrite(uint32_t a, uint32_t size, uint32_t value) {
-  if (is_scsi(a)) return write_register(kScsiArea, scsi_offset(a), size, value);
-  if (is_scc_read_side(a)) return;
-  if (is_scc_write_side(a)) return write_register(kSccArea, scc_write_offset(a), size, value);
-  if (is_via(a)) return write_register(kViaArea, via_offset(a), size, value);
-  if (is_iwm(a)) return write_register(kIwmArea, iwm_offset(a), size, value);
-  if (is_interrupt_acknowledge(a)) InterruptAcknowledge();
+  const IoArea* area = AreaTaking(a, kIoWrites);
+  if (!area) return;
+  if (area->target == IoTarget::kInterruptAcknowledge) return InterruptAcknowledge();
+  write_register(area->device, RegisterOffset(*area, a), size, value);
 }

@@ -26,8 +26,39 @@ struct DeviceRegisters {
   void (*WriteByte)(uint32_t offset, uint32_t value);
 };
 
-// The device areas behind the decoder; the SCC's read and write sides share one model.
+// The device models behind the decoder; the SCC's read and write sides share one model.
 enum DeviceArea : uint32_t { kScsiArea, kSccArea, kViaArea, kIwmArea, kDeviceAreaCount };
+
+// The Macintosh Plus device areas, the one list of them: the memory map gives IoBank every page
+// (64 KB) that an area's addresses touch, and the decoder finds an access's area by its page.
+// Within those pages an address outside every area reads 0 and ignores writes (the top page
+// below the interrupt acknowledge), and so does an access of a direction the area does not take.
+enum class IoTarget : uint8_t { kDevice, kInterruptAcknowledge };
+enum IoDirections : uint8_t { kIoReads = 1, kIoWrites = 2, kIoReadsAndWrites = kIoReads | kIoWrites };
+
+struct IoArea {
+  uint32_t first, last;  // 24-bit guest addresses
+  uint8_t directions;
+  IoTarget target;
+  // A device's register offset is (address - base) AND mask, the offset from its base address,
+  // so that its registers repeat every mask + 1 bytes across the area.
+  DeviceArea device;
+  uint32_t base, mask;
+
+  // The pages of the bank table (64 KB, 256 in the 24-bit map) that the area's addresses touch.
+  static constexpr uint32_t kPageBits = 16;
+  constexpr uint32_t first_page() const { return first >> kPageBits; }
+  constexpr uint32_t last_page() const { return last >> kPageBits; }
+};
+
+inline constexpr IoArea kIoAreas[] = {
+    {0x580000, 0x5FFFFF, kIoReadsAndWrites, IoTarget::kDevice, kScsiArea, 0x580000, 0x7FFFF},
+    {0x800000, 0x9FFFFF, kIoReads, IoTarget::kDevice, kSccArea, 0x9FFFF8, 0x7},
+    {0xA00000, 0xBFFFFF, kIoWrites, IoTarget::kDevice, kSccArea, 0xBFFFF9, 0x7},
+    {0xC00000, 0xDFFFFF, kIoReadsAndWrites, IoTarget::kDevice, kIwmArea, 0xDFE1FF, 0x1FFF},
+    {0xE80000, 0xEFFFFF, kIoReadsAndWrites, IoTarget::kDevice, kViaArea, 0xEFE1FE, 0x1FFF},
+    {0xFFFFF0, 0xFFFFFF, kIoReadsAndWrites, IoTarget::kInterruptAcknowledge, {}, 0, 0},
+};
 
 // The operations the decoder calls, by area. The device models are installed at start-up
 // (until then every area reads 0 and ignores writes); a test may put recording operations in

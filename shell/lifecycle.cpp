@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cpu/m68k.h"
-#include "floppy/trap_hooks.h"
+#include "floppy/disk_driver.h"
 #if KELB_FPU_68881
 #include "fpu/fpu.h"
 #endif
@@ -59,8 +59,8 @@ void InstallLayerHooks() {
   BankTablesChanged = m68k_remap_program_counter;
   InterruptAcknowledge = m68k_acknowledge_interrupt;
   InstallDeviceRegisters();
-  m68k_hooks = {ResetAllDevices, RunPendingHostWork, HostIdle,      TimeBaseStoppedTime,
-                ALineTrapHook,   IllegalWordHook,    RestoreConsole};
+  m68k_hooks = {ResetAllDevices,      RunPendingHostWork,  HostIdle,      TimeBaseStoppedTime,
+                TryPatchFloppyDriver, DispatchDriverEntry, RestoreConsole};
   HostOut = {HostTimerTick, PostMacEvent, RestartMachine, PrepareConfigForFatalEnd, NormalEnd};
 #if KELB_FPU_68881
   m68k_fpu = {fpu_general, fpu_scc, fpu_dbcc, fpu_trapcc, fpu_bcc, fpu_save, fpu_restore};

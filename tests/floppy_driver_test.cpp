@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "floppy/trap_hooks.h"
 #include "floppy_fixture.h"
 #include "shell/monitor.h"
 
@@ -132,19 +131,19 @@ TEST_F(FloppyDriverTest, TheHookServesOnlyTheStubsOfThePatchedDriver) {
   // Before the patch no stub exists, not even at guest address 0.
   WriteWord(0, 0x4AFC);
   machine_.bench().SetPC(0);
-  EXPECT_EQ(IllegalWordHook(), 0);
+  EXPECT_EQ(DispatchDriverEntry(), 0);
   EXPECT_EQ(FloppyDriverOpen, 0u);
   machine_.CallGuest("lookup_sony");
   ASSERT_EQ(FloppyDriverPatched, 1u);
   machine_.bench().SetPC(0);
-  EXPECT_EQ(IllegalWordHook(), 0);
+  EXPECT_EQ(DispatchDriverEntry(), 0);
   machine_.bench().SetPC(DriverStubs[4] + 2);  // the RTS behind the Close stub
-  EXPECT_EQ(IllegalWordHook(), 0);
+  EXPECT_EQ(DispatchDriverEntry(), 0);
   // The Close stub: served, and back through its RTS.
   m68k_areg(0) = fixture::kParamBlock;
   m68k_areg(1) = fixture::kControlEntry;
   machine_.bench().SetPC(DriverStubs[4]);
-  EXPECT_EQ(IllegalWordHook(), 1);
+  EXPECT_EQ(DispatchDriverEntry(), 1);
   EXPECT_EQ(m68k_get_program_counter(), DriverStubs[4] + 2);
   EXPECT_EQ(static_cast<int32_t>(m68k_dreg(0)), -24);
 }
