@@ -65,14 +65,9 @@ void HostIdle();
 // takes as the end of its input.
 bool HostWaitForConsoleInput();
 
-// The display of the guest screen: which buffer is shown (1 the main one, 0 the alternate), the
-// VIA lines wired to it, and the copy made on every tick.
-extern uint8_t ScreenPage;
-uint8_t ScreenGetPageLine();
-void ScreenSetPageLine(uint8_t value);
-uint8_t ScreenGetHorizontalBlankLine();
-void ScreenSetHorizontalBlankLine(uint8_t value);
-void CopyScreenToVga();
+// The copy made on every tick: a guest screen in the format of base/guest_screen.h, wherever the
+// caller keeps it, shown in graphics mode; nothing for a null screen.
+void CopyScreenToVga(const uint8_t* screen);
 
 // The host mouse as its driver last reported it (position in the driver's coordinates, buttons:
 // bit 0 left, 1 right, 2 middle). The time base also writes the buttons while it holds the

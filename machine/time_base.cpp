@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "machine/mouse.h"
 #include "machine/rtc.h"
+#include "machine/screen.h"
 #include "machine/via.h"
 #include "machine/via_wiring.h"
 
@@ -78,7 +79,7 @@ void ApplyMouseButtonHold() {
 // The tick work shared by both kinds of tick; true on the ninth tick of a group.
 bool TickWork() {
   TimeBaseOut.mouse_set_guest_position();
-  TimeBaseOut.copy_screen_to_vga();
+  TimeBaseOut.copy_screen_to_vga(ShownScreen());
   ++TickInGroup;
   ++TickCount;
   g_hold_due = true;

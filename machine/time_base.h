@@ -49,7 +49,7 @@ struct TimeBaseCalls {
   void (*stop_interval_timer)();
   int (*install_timer_interrupt)();
   void (*mouse_set_guest_position)();
-  void (*copy_screen_to_vga)();
+  void (*copy_screen_to_vga)(const uint8_t* screen);  // the screen buffer shown
   void (*interrupt_source)(uint32_t source);
   void (*post_disk_insert_events)();
   void (*rtc_tick_second)();

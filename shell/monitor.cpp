@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/guest_screen.h"
 #include "cpu/disassembler.h"
 #include "cpu/m68k.h"
 #include "floppy/disk_driver.h"
 #include "host/host.h"
+#include "machine/screen.h"
 #include "machine/time_base.h"
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
@@ -26,8 +28,6 @@ namespace {
 constexpr uint32_t kDefaultListingCount = 0xA;
 constexpr uint32_t kDefaultDumpLines = 0x10;
 constexpr uint32_t kWordsPerDumpLine = 16;
-constexpr uint32_t kScreenOffsetFromRamEnd = 0x5900;
-constexpr uint32_t kScreenBytes = 21888;  // 512 x 342 pixels, one bit each
 
 uint32_t g_listing_address;  // default start of "d"
 uint32_t g_dump_address;     // default start of "m"
@@ -200,8 +200,7 @@ bool CommandRamDump(const MonitorLine&) {
 
 // The main screen buffer, read straight from guest RAM so that nothing outside it is touched.
 bool CommandScreenDump(const MonitorLine&) {
-  const bool have_screen = RamBase && RamSize >= kScreenOffsetFromRamEnd;
-  WriteDumpFile("Kelb.SCR", have_screen ? RamBase + RamSize - kScreenOffsetFromRamEnd : nullptr, kScreenBytes);
+  WriteDumpFile("Kelb.SCR", MainScreen(), kGuestScreenBytes);
   return true;
 }
 

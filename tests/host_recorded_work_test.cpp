@@ -26,7 +26,7 @@ void SetUpEmptyEventQueue() {
 class HostRecordedWorkTest : public testing::Test {
  protected:
   void SetUp() override {
-    TimeBaseOut.copy_screen_to_vga = [] { ++g_screen_copies; };
+    TimeBaseOut.copy_screen_to_vga = [](const uint8_t*) { ++g_screen_copies; };
     g_screen_copies = 0;
     TimeBaseCalibrated = 0;
   }

@@ -20,7 +20,10 @@ int FakeInstallTimerInterrupt() {
   return 1;
 }
 void FakeMouseSetGuestPosition() { Note("MouseSetGuestPosition"); }
-void FakeCopyScreenToVga() { Note("CopyScreenToVga"); }
+void FakeCopyScreenToVga(const uint8_t* screen) {
+  Note("CopyScreenToVga");
+  if (g_bench) g_bench->screens_shown.push_back(screen);
+}
 void FakePostDiskInsertEvents() { Note("PostDiskInsertEvents"); }
 void FakeRtcTickSecond() { Note("RtcTickSecond"); }
 void PassOnInterruptSource(uint32_t source) {

@@ -45,9 +45,10 @@ class TimeBaseBench {
   void Calibrate(uint64_t instructions_before, int groups = 3);
 
   // The interrupts entered, by instruction number; the calls made by the tick work and the end of
-  // calibration, by name; the bytes the keyboard was sent.
+  // calibration, by name; the screens that the ticks showed; the bytes the keyboard was sent.
   std::vector<uint64_t> entries;
   std::vector<std::string> calls;
+  std::vector<const uint8_t*> screens_shown;
   std::vector<uint8_t> keyboard_commands;
   uint8_t keyboard_answer = 0x5A;
 
