@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "base/configuration.h"
+#include "base/host_tick.h"
 #include "cpu/instruction_clock.h"
 #include "floppy/disk_driver.h"
 #include "host/host.h"
@@ -36,8 +37,6 @@ constexpr int32_t kTicksPerGroup = 9;
 constexpr int32_t kGroupsToCalibrate = 3;  // calibration ends once more than 2 groups are done
 constexpr ViaSource kVerticalBlanking = kViaCa1;
 constexpr ViaSource kOneSecond = kViaCa2;
-// The host tick: two periods of the PC's 18.2 Hz system timer, which nine ticks make a second of.
-constexpr uint64_t kHostTickNanoseconds = 109'850'000;
 
 // Counts as m68k_instructions_counted gives them.
 uint64_t g_reset_at;         // the last reset: the VIA step counter was 0 there
