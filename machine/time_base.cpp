@@ -13,13 +13,9 @@
 #include "base/configuration.h"
 #include "base/host_tick.h"
 #include "cpu/instruction_clock.h"
-#include "floppy/disk_driver.h"
 #include "host/host.h"
-#include "machine/mouse.h"
-#include "machine/rtc.h"
 #include "machine/screen.h"
 #include "machine/via.h"
-#include "machine/via_wiring.h"
 
 uint32_t InstructionsPerTick;
 int32_t TickCount;
@@ -27,10 +23,6 @@ int32_t CalibrationGroups;
 int32_t TickInGroup;
 
 namespace {
-
-constexpr TimeBaseCalls kRealCalls = {StopIntervalTimer, InstallTimerInterrupt, MouseSetGuestPosition,
-                                      CopyScreenToVga,   ViaInterruptSource,    PostDiskInsertEvents,
-                                      RtcTickSecond};
 
 constexpr uint32_t kInstructionsPerViaStep = 4;
 constexpr int32_t kTicksPerGroup = 9;
@@ -136,11 +128,15 @@ void TimeBaseEvent() {
   TimeBaseScheduleChanged();
 }
 
+void NoTickWork() {}
+int NoTimerInterrupt() { return 1; }
+void NoScreenCopy(const uint8_t*) {}
+void NoInterruptSource(uint32_t) {}
+
 }  // namespace
 
-TimeBaseCalls TimeBaseOut = kRealCalls;
-
-void RestoreTimeBaseCalls() { TimeBaseOut = kRealCalls; }
+TimeBaseCalls TimeBaseOut = {NoTickWork, NoTimerInterrupt, NoTickWork, NoScreenCopy, NoInterruptSource, NoTickWork,
+                             NoTickWork};
 
 uint64_t InstructionsSinceTick() { return Now() - g_tick_counted_at; }
 

@@ -43,8 +43,8 @@ void ReapplyMouseButtonHold();
 // calibrating, when the wait counts no time.
 uint64_t TimeBaseStoppedTime(int first_pass);
 
-// What the time base calls in other modules. A test may put its own operations in place and
-// bring these back with RestoreTimeBaseCalls.
+// What the time base calls in other modules, set at start-up (shell/lifecycle.h); until then each
+// does nothing. A test may put its own operations in place.
 struct TimeBaseCalls {
   void (*stop_interval_timer)();
   int (*install_timer_interrupt)();
@@ -55,4 +55,3 @@ struct TimeBaseCalls {
   void (*rtc_tick_second)();
 };
 extern TimeBaseCalls TimeBaseOut;
-void RestoreTimeBaseCalls();

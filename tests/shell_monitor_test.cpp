@@ -655,6 +655,7 @@ TEST_F(ShellMonitorTest, GoRunsUntilTheMonitorKeyAndResumesInPlace) {
 // up there are dropped when "g" resumes, or the calibration would end at the first instruction
 // with one instruction per tick.
 TEST_F(ShellMonitorTest, HostTicksHeldAtThePromptDoNotCountTowardCalibration) {
+  const TimeBaseCalls saved_calls = TimeBaseOut;
   TimeBaseOut.stop_interval_timer = [] {};
   TimeBaseOut.install_timer_interrupt = [] { return 1; };
   const uint32_t instructions_per_tick = InstructionsPerTick;
@@ -668,7 +669,7 @@ TEST_F(ShellMonitorTest, HostTicksHeldAtThePromptDoNotCountTowardCalibration) {
   EXPECT_EQ(CalibrationGroups, 0);
   EXPECT_EQ(InstructionsPerTick, instructions_per_tick);
   EXPECT_GT(InstructionsSinceTick(), 0u);
-  RestoreTimeBaseCalls();
+  TimeBaseOut = saved_calls;
   TimeBaseReset();
 }
 

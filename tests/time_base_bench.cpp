@@ -40,7 +40,7 @@ void FakeKeyboardCommand(uint8_t byte) {
 
 TimeBaseBench::TimeBaseBench()
     : saved_skip_memory_test_(Config.SkipMemoryTest), saved_tick_count_(TickCount),
-      saved_instructions_per_tick_(InstructionsPerTick) {
+      saved_instructions_per_tick_(InstructionsPerTick), saved_calls_(TimeBaseOut) {
   g_bench = this;
   TimeBaseOut = {FakeStopIntervalTimer,    FakeInstallTimerInterrupt, FakeMouseSetGuestPosition,
                  FakeCopyScreenToVga,      PassOnInterruptSource,     FakePostDiskInsertEvents,
@@ -62,7 +62,7 @@ TimeBaseBench::~TimeBaseBench() {
   TimeBaseReset();  // back to calibrating, so that nothing ticks after the test
   ViaInit();
   RestoreViaWiring();
-  RestoreTimeBaseCalls();
+  TimeBaseOut = saved_calls_;
   Config.SkipMemoryTest = saved_skip_memory_test_;
   TickCount = saved_tick_count_;
   InstructionsPerTick = saved_instructions_per_tick_;

@@ -61,4 +61,5 @@ class TimeBaseBench {
   uint16_t saved_skip_memory_test_;
   int32_t saved_tick_count_;
   uint32_t saved_instructions_per_tick_;
+  TimeBaseCalls saved_calls_;
 };
