@@ -215,6 +215,7 @@ int StartHost() {
   SavedVideoMode = PcGetVideoMode();
   InstallMouseHandler();
   StartIntervalTimer();
+  KeepConfigForFatalEnd();  // as before every run
   EnterGraphicsMode();
   return 0;
 }

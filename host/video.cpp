@@ -15,11 +15,9 @@ constexpr uint32_t kWordsPerRow = kGuestScreenBytesPerRow / 4;
 
 }  // namespace
 
-// Before every run: the settings that the monitor may have changed are kept for the fatal end,
-// and keys that the window still holds from the monitor's time go nowhere, as they would have
-// then.
+// Before every run: keys that the window still holds from the monitor's time go nowhere, as they
+// would have then.
 int EnterGraphicsMode() {
-  KeepConfigForFatalEnd();
   PcSetVideoMode(kPcGraphicsMode);
   PcDisplaySayStopped(false);
   PcDisplayPoll();

@@ -134,6 +134,7 @@ uint32_t NumberOr(const MonitorLine& line, size_t place, uint32_t absent) {
 bool CommandGo(const MonitorLine& line) {
   if (DebuggerFlag.load() == 1 && line.count > 0) m68k_set_program_counter(line.numbers[0]);
   std::fflush(stdout);
+  KeepConfigForFatalEnd();  // with what was changed at the prompt, a disk given there say
   EnterGraphicsMode();
   m68k_clear_special_flags(m68k_sf_leave);
   m68k_quit_request = 0;
