@@ -28,6 +28,10 @@ namespace {
 constexpr uint32_t kDefaultListingCount = 0xA;
 constexpr uint32_t kDefaultDumpLines = 0x10;
 constexpr uint32_t kWordsPerDumpLine = 16;
+// The speed line's figure is a clock rate in Hz, printed in MHz: that of a 68000 which ran as many
+// instructions a second at some 18 clocks each. Instructions per tick, times 9.10 ticks a second
+// (a host tick is 109.85 ms), times 18.1 clocks, is instructions per tick times this factor.
+constexpr uint64_t kHertzPerInstructionPerTick = 165;
 
 uint32_t g_listing_address;  // default start of "d"
 uint32_t g_dump_address;     // default start of "m"
@@ -205,11 +209,11 @@ bool CommandScreenDump(const MonitorLine&) {
   return true;
 }
 
-// The speed in units of a millionth of a MHz: instructions per tick times 165. The product is
-// taken in 64 bits, where it cannot wrap (in 32 it does from 26 million per tick on).
+// The speed line's product is taken in 64 bits, where it cannot wrap (in 32 it does from 26
+// million per tick on).
 bool CommandTiming(const MonitorLine&) {
   std::printf("Instruction_counter: %ld\n", static_cast<long>(InstructionsPerTick));
-  const uint64_t speed = uint64_t{InstructionsPerTick} * 165;
+  const uint64_t speed = uint64_t{InstructionsPerTick} * kHertzPerInstructionPerTick;
   std::printf("Kelb: m68k CPU Speed: %llu.%06llu Mhz.\n", static_cast<unsigned long long>(speed / 1000000),
               static_cast<unsigned long long>(speed % 1000000));
   return true;
