@@ -108,8 +108,13 @@ extern uint32_t BiosTickCount;
 // runs again, so that they do not count toward a calibration.
 void DiscardHeldHostTicks();
 
-// What the host calls in the layers above it, set at start-up; until then each does nothing.
-// The host reaches the emulated machine and the program's ends only through these.
+// What the host calls in the layers beside and above it, set at start-up; until then each does
+// nothing. The host reaches the emulated machine, its disk drives and the program's ends only
+// through these, with one exception: the processor core's run-control words (cpu/m68k.h), which
+// its handlers change by single stores and read-modify-writes (the special flags that stop the
+// execution loop, ask for an interrupt check or mark recorded work, the quit request, DebuggerFlag
+// and DriveToMount), and the interrupt mask, which it reads before it posts key events. Else it
+// includes only base/: the settings, the file writer, the guest screen's format, the host tick.
 struct HostCalls {
   void (*host_timer_tick)();  // one host tick of the time base's calibration
   void (*post_mac_event)(uint16_t what, uint32_t message, uint16_t modifiers);  // a key event
@@ -119,5 +124,8 @@ struct HostCalls {
   // The normal end, taken when the display is lost, as closing the window does; it does not
   // return (until it is set, the caller's own end follows).
   void (*normal_end)();
+  // 1 when the drive holds an image, 0 when it is empty, -1 for no such drive; only reads, so the
+  // keyboard interrupt's insert-disk keys may call it (until it is set, no drive is there).
+  int (*drive_has_image)(int drive);
 };
 extern HostCalls HostOut;

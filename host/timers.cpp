@@ -1,7 +1,8 @@
 // The host timers. While the time base calibrates, the interval timer delivers the host ticks
-// (base/host_tick.h); once calibration has ended, a 60 Hz timer takes the place of the reprogrammed PC timer and only
-// keeps a private count of the time of day. Both are monotonic POSIX timers on one signal, and
-// only one runs at a time, as TimeBaseCalibrated says. Their handlers write only their own words.
+// (base/host_tick.h); once calibration has ended, a 60 Hz timer takes the place of the
+// reprogrammed PC timer and only keeps a private count of the time of day. Both are monotonic
+// POSIX timers on one signal, and only one runs at a time, as TimeBaseCalibrated says. Their
+// handlers write only their own words.
 #include <signal.h>
 #include <time.h>
 

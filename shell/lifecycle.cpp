@@ -64,7 +64,7 @@ void InstallLayerHooks() {
   InstallDeviceRegisters();
   m68k_hooks = {ResetAllDevices,      RunPendingHostWork,  HostIdle,      TimeBaseStoppedTime,
                 TryPatchFloppyDriver, DispatchDriverEntry, RestoreConsole};
-  HostOut = {HostTimerTick, PostMacEvent, RestartMachine, PrepareConfigForFatalEnd, NormalEnd};
+  HostOut = {HostTimerTick, PostMacEvent, RestartMachine, PrepareConfigForFatalEnd, NormalEnd, DriveHasImage};
   TimeBaseOut = {StopIntervalTimer,  InstallTimerInterrupt, MouseSetGuestPosition, CopyScreenToVga,
                  ViaInterruptSource, PostDiskInsertEvents,  RtcTickSecond};
 #if KELB_FPU_68881
