@@ -200,9 +200,9 @@ void ReportPointer(int window_x, int window_y, uint16_t causes) {
   SDL_GetWindowSize(d.window, &width, &height);
   const SDL_Rect screen = ScreenRectIn(width, height);
   if (screen.w <= 0 || screen.h <= 0) return;
-  constexpr int kWidth = kGuestScreenWidth, kHeight = kGuestScreenHeight;
-  const int x = (window_x - screen.x) * static_cast<int>(kPcScreenWidth) / screen.w - static_cast<int>(kPictureLeft);
-  const int y = (window_y - screen.y) * static_cast<int>(kPcScreenHeight) / screen.h - static_cast<int>(kPictureTop);
+  constexpr int kLeft = kPictureLeft, kTop = kPictureTop, kWidth = kGuestScreenWidth, kHeight = kGuestScreenHeight;
+  const int x = (window_x - screen.x) * static_cast<int>(kPcScreenWidth) / screen.w - kLeft;
+  const int y = (window_y - screen.y) * static_cast<int>(kPcScreenHeight) / screen.h - kTop;
   const bool over_picture = x >= 0 && x < kWidth && y >= 0 && y < kHeight;
   if (over_picture == !d.cursor_hidden) {
     SDL_ShowCursor(over_picture ? SDL_DISABLE : SDL_ENABLE);

@@ -23,5 +23,7 @@ void ScreenSetPageLine(uint8_t value) { ScreenPage = value; }
 uint8_t ScreenGetHorizontalBlankLine() { return 0; }
 void ScreenSetHorizontalBlankLine(uint8_t) {}
 
-const uint8_t* ShownScreen() { return ScreenFromRamEnd(ScreenPage == 1 ? kMainScreenFromRamEnd : kAlternateScreenFromRamEnd); }
+const uint8_t* ShownScreen() {
+  return ScreenFromRamEnd(ScreenPage == 1 ? kMainScreenFromRamEnd : kAlternateScreenFromRamEnd);
+}
 const uint8_t* MainScreen() { return ScreenFromRamEnd(kMainScreenFromRamEnd); }
