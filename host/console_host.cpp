@@ -32,10 +32,11 @@ void NoKeyEvent(uint16_t, uint32_t, uint16_t) {}
 void NoRestart() {}
 bool NoConfigForFatalEnd(ConfigForFatalEnd&) { return false; }
 void NoNormalEnd() {}
+int NoDrive(int) { return -1; }
 
 }  // namespace
 
-HostCalls HostOut = {NoHostTick, NoKeyEvent, NoRestart, NoConfigForFatalEnd, NoNormalEnd};
+HostCalls HostOut = {NoHostTick, NoKeyEvent, NoRestart, NoConfigForFatalEnd, NoNormalEnd, NoDrive};
 
 namespace {
 
@@ -215,6 +216,7 @@ int StartHost() {
   SavedVideoMode = PcGetVideoMode();
   InstallMouseHandler();
   StartIntervalTimer();
+  KeepConfigForFatalEnd();  // as before every run
   EnterGraphicsMode();
   return 0;
 }

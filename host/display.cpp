@@ -21,14 +21,10 @@
 #include "base/signals_held.h"
 #include "host/host.h"
 #include "host/pc.h"
+#include "host/picture.h"
 #include "host/scan_codes.h"
 
 namespace {
-
-constexpr int kPictureLeft = 64;  // where the guest picture lies in the 640 x 480 screen
-constexpr int kPictureTop = 69;
-constexpr int kPictureWidth = 512;
-constexpr int kPictureHeight = 342;
 
 struct Display {
   bool tried = false;
@@ -204,15 +200,16 @@ void ReportPointer(int window_x, int window_y, uint16_t causes) {
   SDL_GetWindowSize(d.window, &width, &height);
   const SDL_Rect screen = ScreenRectIn(width, height);
   if (screen.w <= 0 || screen.h <= 0) return;
-  const int x = (window_x - screen.x) * static_cast<int>(kPcScreenWidth) / screen.w - kPictureLeft;
-  const int y = (window_y - screen.y) * static_cast<int>(kPcScreenHeight) / screen.h - kPictureTop;
-  const bool over_picture = x >= 0 && x < kPictureWidth && y >= 0 && y < kPictureHeight;
+  constexpr int kLeft = kPictureLeft, kTop = kPictureTop, kWidth = kGuestScreenWidth, kHeight = kGuestScreenHeight;
+  const int x = (window_x - screen.x) * static_cast<int>(kPcScreenWidth) / screen.w - kLeft;
+  const int y = (window_y - screen.y) * static_cast<int>(kPcScreenHeight) / screen.h - kTop;
+  const bool over_picture = x >= 0 && x < kWidth && y >= 0 && y < kHeight;
   if (over_picture == !d.cursor_hidden) {
     SDL_ShowCursor(over_picture ? SDL_DISABLE : SDL_ENABLE);
     d.cursor_hidden = over_picture;
   }
   const auto held = [](int value, int limit) { return static_cast<uint16_t>(value < 0 ? 0 : value >= limit ? limit - 1 : value); };
-  PcMouseReport(causes, d.buttons, held(x, kPictureWidth), held(y, kPictureHeight));
+  PcMouseReport(causes, d.buttons, held(x, kWidth), held(y, kHeight));
 }
 
 void ReportButton(const SDL_MouseButtonEvent& button) {

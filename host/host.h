@@ -37,6 +37,8 @@ struct ConfigForFatalEnd {
   // system calls only.
   void (*why_not_replaced)(const char* path, char* why, size_t capacity) = nullptr;
 };
+// Prepares what the fatal end saves, on the main flow: when the exception handler is installed, at
+// the host start and before every run.
 void KeepConfigForFatalEnd();
 // From the program's start to its exit: a write to a pipe whose reader has gone fails (EPIPE) and
 // is reported as any failed write is, instead of ending the program. A SIGPIPE that another
@@ -65,14 +67,9 @@ void HostIdle();
 // takes as the end of its input.
 bool HostWaitForConsoleInput();
 
-// The display of the guest screen: which buffer is shown (1 the main one, 0 the alternate), the
-// VIA lines wired to it, and the copy made on every tick.
-extern uint8_t ScreenPage;
-uint8_t ScreenGetPageLine();
-void ScreenSetPageLine(uint8_t value);
-uint8_t ScreenGetHorizontalBlankLine();
-void ScreenSetHorizontalBlankLine(uint8_t value);
-void CopyScreenToVga();
+// The copy made on every tick: a guest screen in the format of base/guest_screen.h, wherever the
+// caller keeps it, shown in graphics mode; nothing for a null screen.
+void CopyScreenToVga(const uint8_t* screen);
 
 // The host mouse as its driver last reported it (position in the driver's coordinates, buttons:
 // bit 0 left, 1 right, 2 middle). The time base also writes the buttons while it holds the
@@ -111,8 +108,13 @@ extern uint32_t BiosTickCount;
 // runs again, so that they do not count toward a calibration.
 void DiscardHeldHostTicks();
 
-// What the host calls in the layers above it, set at start-up; until then each does nothing.
-// The host reaches the emulated machine and the program's ends only through these.
+// What the host calls in the layers beside and above it, set at start-up; until then each does
+// nothing. The host reaches the emulated machine, its disk drives and the program's ends only
+// through these, with one exception: the processor core's run-control words (cpu/m68k.h), which
+// its handlers change by single stores and read-modify-writes (the special flags that stop the
+// execution loop, ask for an interrupt check or mark recorded work, the quit request, DebuggerFlag
+// and DriveToMount), and the interrupt mask, which it reads before it posts key events. Else it
+// includes only base/: the settings, the file writer, the guest screen's format, the host tick.
 struct HostCalls {
   void (*host_timer_tick)();  // one host tick of the time base's calibration
   void (*post_mac_event)(uint16_t what, uint32_t message, uint16_t modifiers);  // a key event
@@ -122,5 +124,8 @@ struct HostCalls {
   // The normal end, taken when the display is lost, as closing the window does; it does not
   // return (until it is set, the caller's own end follows).
   void (*normal_end)();
+  // 1 when the drive holds an image, 0 when it is empty, -1 for no such drive; only reads, so the
+  // keyboard interrupt's insert-disk keys may call it (until it is set, no drive is there).
+  int (*drive_has_image)(int drive);
 };
 extern HostCalls HostOut;

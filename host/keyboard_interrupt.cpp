@@ -4,7 +4,6 @@
 
 #include "base/configuration.h"
 #include "cpu/m68k.h"
-#include "floppy/disk_driver.h"
 #include "host/host.h"
 #include "host/pc.h"
 #include "host/recorded_work.h"
@@ -96,7 +95,7 @@ void DebuggerFlagOn() {
 }
 
 void InsertDiskKey(int drive) {
-  if (DriveHasImage(drive) != 0 || TimeBaseCalibrated.load() == 0) return;
+  if (HostOut.drive_has_image(drive) != 0 || TimeBaseCalibrated.load() == 0) return;
   DriveToMount = static_cast<uint32_t>(drive);
   StopProcessor(1);
 }

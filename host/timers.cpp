@@ -1,8 +1,8 @@
-// The host timers. While the time base calibrates, the interval timer delivers a host tick every
-// 109.85 ms (two periods of the PC's 18.2 Hz system timer, so that nine make a second); once
-// calibration has ended, a 60 Hz timer takes the place of the reprogrammed PC timer and only
-// keeps a private count of the time of day. Both are monotonic POSIX timers on one signal, and
-// only one runs at a time, as TimeBaseCalibrated says. Their handlers write only their own words.
+// The host timers. While the time base calibrates, the interval timer delivers the host ticks
+// (base/host_tick.h); once calibration has ended, a 60 Hz timer takes the place of the
+// reprogrammed PC timer and only keeps a private count of the time of day. Both are monotonic
+// POSIX timers on one signal, and only one runs at a time, as TimeBaseCalibrated says. Their
+// handlers write only their own words.
 #include <signal.h>
 #include <time.h>
 
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/host_tick.h"
 #include "host/host.h"
 #include "host/recorded_work.h"
 
@@ -21,7 +22,6 @@ uint32_t BiosTickCount;
 namespace {
 
 constexpr int kTimerSignal = SIGALRM;
-constexpr long kHostTickNanoseconds = 109'850'000;
 constexpr uint32_t kPitDivisor = 0x4DAE;  // 19886 input clocks of the PC timer: 60.0 Hz
 constexpr uint64_t kPitInputHz = 1'193'182;
 constexpr long kPitPeriodNanoseconds = static_cast<long>(kPitDivisor * 1'000'000'000ull / kPitInputHz);
@@ -92,7 +92,7 @@ int StartIntervalTimer() {
     HostSetUpFailure("Kelb: Can't install the interval timer's handler.\n");
   }
   g_interval_timer.running = true;
-  if (!Arm(g_interval_timer, kHostTickNanoseconds)) {
+  if (!Arm(g_interval_timer, static_cast<long>(kHostTickNanoseconds))) {
     Remove(g_interval_timer);
     HostSetUpFailure("Kelb: Can't start the interval timer.\n");
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/guest_screen.h"
 #include "host/host.h"
 #include "machine/scc.h"
 #include "memory/memory.h"
@@ -16,9 +17,9 @@ constexpr uint32_t kRawMouse = 0x82C;
 constexpr uint32_t kMouse = 0x830;
 constexpr uint32_t kCrsrNew = 0x8CE;
 
-// One beyond the last row and column of the 512 x 342 screen.
-constexpr uint32_t kRowLimit = 342;
-constexpr uint32_t kColumnLimit = 512;
+// One beyond the last row and column of the screen.
+constexpr uint32_t kRowLimit = kGuestScreenHeight;
+constexpr uint32_t kColumnLimit = kGuestScreenWidth;
 
 // A negative host coordinate, large as an unsigned 16-bit value, becomes the limit.
 uint32_t Limited(int32_t coordinate, uint32_t limit) {

@@ -11,13 +11,11 @@
 #include <limits>
 
 #include "base/configuration.h"
+#include "base/host_tick.h"
 #include "cpu/instruction_clock.h"
-#include "floppy/disk_driver.h"
 #include "host/host.h"
-#include "machine/mouse.h"
-#include "machine/rtc.h"
+#include "machine/screen.h"
 #include "machine/via.h"
-#include "machine/via_wiring.h"
 
 uint32_t InstructionsPerTick;
 int32_t TickCount;
@@ -26,17 +24,11 @@ int32_t TickInGroup;
 
 namespace {
 
-constexpr TimeBaseCalls kRealCalls = {StopIntervalTimer, InstallTimerInterrupt, MouseSetGuestPosition,
-                                      CopyScreenToVga,   ViaInterruptSource,    PostDiskInsertEvents,
-                                      RtcTickSecond};
-
 constexpr uint32_t kInstructionsPerViaStep = 4;
 constexpr int32_t kTicksPerGroup = 9;
 constexpr int32_t kGroupsToCalibrate = 3;  // calibration ends once more than 2 groups are done
 constexpr ViaSource kVerticalBlanking = kViaCa1;
 constexpr ViaSource kOneSecond = kViaCa2;
-// The host tick: two periods of the PC's 18.2 Hz system timer, which nine ticks make a second of.
-constexpr uint64_t kHostTickNanoseconds = 109'850'000;
 
 // Counts as m68k_instructions_counted gives them.
 uint64_t g_reset_at;         // the last reset: the VIA step counter was 0 there
@@ -78,7 +70,7 @@ void ApplyMouseButtonHold() {
 // The tick work shared by both kinds of tick; true on the ninth tick of a group.
 bool TickWork() {
   TimeBaseOut.mouse_set_guest_position();
-  TimeBaseOut.copy_screen_to_vga();
+  TimeBaseOut.copy_screen_to_vga(ShownScreen());
   ++TickInGroup;
   ++TickCount;
   g_hold_due = true;
@@ -136,11 +128,15 @@ void TimeBaseEvent() {
   TimeBaseScheduleChanged();
 }
 
+void NoTickWork() {}
+int NoTimerInterrupt() { return 1; }
+void NoScreenCopy(const uint8_t*) {}
+void NoInterruptSource(uint32_t) {}
+
 }  // namespace
 
-TimeBaseCalls TimeBaseOut = kRealCalls;
-
-void RestoreTimeBaseCalls() { TimeBaseOut = kRealCalls; }
+TimeBaseCalls TimeBaseOut = {NoTickWork, NoTimerInterrupt, NoTickWork, NoScreenCopy, NoInterruptSource, NoTickWork,
+                             NoTickWork};
 
 uint64_t InstructionsSinceTick() { return Now() - g_tick_counted_at; }
 

@@ -43,16 +43,15 @@ void ReapplyMouseButtonHold();
 // calibrating, when the wait counts no time.
 uint64_t TimeBaseStoppedTime(int first_pass);
 
-// What the time base calls in other modules. A test may put its own operations in place and
-// bring these back with RestoreTimeBaseCalls.
+// What the time base calls in other modules, set at start-up (shell/lifecycle.h); until then each
+// does nothing. A test may put its own operations in place.
 struct TimeBaseCalls {
   void (*stop_interval_timer)();
   int (*install_timer_interrupt)();
   void (*mouse_set_guest_position)();
-  void (*copy_screen_to_vga)();
+  void (*copy_screen_to_vga)(const uint8_t* screen);  // the screen buffer shown
   void (*interrupt_source)(uint32_t source);
   void (*post_disk_insert_events)();
   void (*rtc_tick_second)();
 };
 extern TimeBaseCalls TimeBaseOut;
-void RestoreTimeBaseCalls();

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "host/host.h"
 #include "machine/iwm.h"
 #include "machine/keyboard.h"
 #include "machine/mouse.h"
 #include "machine/rtc.h"
 #include "machine/scc.h"
+#include "machine/screen.h"
 #include "machine/time_base.h"
 #include "machine/via.h"
 #include "memory/memory.h"

@@ -18,7 +18,10 @@
 #include "host/recorded_work.h"
 #include "machine/devices.h"
 #include "machine/keyboard.h"
+#include "machine/mouse.h"
+#include "machine/rtc.h"
 #include "machine/time_base.h"
+#include "machine/via_wiring.h"
 #include "memory/io_decoder.h"
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
@@ -61,7 +64,9 @@ void InstallLayerHooks() {
   InstallDeviceRegisters();
   m68k_hooks = {ResetAllDevices,      RunPendingHostWork,  HostIdle,      TimeBaseStoppedTime,
                 TryPatchFloppyDriver, DispatchDriverEntry, RestoreConsole};
-  HostOut = {HostTimerTick, PostMacEvent, RestartMachine, PrepareConfigForFatalEnd, NormalEnd};
+  HostOut = {HostTimerTick, PostMacEvent, RestartMachine, PrepareConfigForFatalEnd, NormalEnd, DriveHasImage};
+  TimeBaseOut = {StopIntervalTimer,  InstallTimerInterrupt, MouseSetGuestPosition, CopyScreenToVga,
+                 ViaInterruptSource, PostDiskInsertEvents,  RtcTickSecond};
 #if KELB_FPU_68881
   m68k_fpu = {fpu_general, fpu_scc, fpu_dbcc, fpu_trapcc, fpu_bcc, fpu_save, fpu_restore};
 #endif

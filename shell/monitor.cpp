@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/guest_screen.h"
 #include "cpu/disassembler.h"
 #include "cpu/m68k.h"
 #include "floppy/disk_driver.h"
 #include "host/host.h"
+#include "machine/screen.h"
 #include "machine/time_base.h"
 #include "memory/memory.h"
 #include "memory/ram_rom.h"
@@ -26,8 +28,10 @@ namespace {
 constexpr uint32_t kDefaultListingCount = 0xA;
 constexpr uint32_t kDefaultDumpLines = 0x10;
 constexpr uint32_t kWordsPerDumpLine = 16;
-constexpr uint32_t kScreenOffsetFromRamEnd = 0x5900;
-constexpr uint32_t kScreenBytes = 21888;  // 512 x 342 pixels, one bit each
+// The speed line's figure is a clock rate in Hz, printed in MHz: that of a 68000 which ran as many
+// instructions a second at some 18 clocks each. Instructions per tick, times 9.10 ticks a second
+// (a host tick is 109.85 ms), times 18.1 clocks, is instructions per tick times this factor.
+constexpr uint64_t kHertzPerInstructionPerTick = 165;
 
 uint32_t g_listing_address;  // default start of "d"
 uint32_t g_dump_address;     // default start of "m"
@@ -134,6 +138,7 @@ uint32_t NumberOr(const MonitorLine& line, size_t place, uint32_t absent) {
 bool CommandGo(const MonitorLine& line) {
   if (DebuggerFlag.load() == 1 && line.count > 0) m68k_set_program_counter(line.numbers[0]);
   std::fflush(stdout);
+  KeepConfigForFatalEnd();  // with what was changed at the prompt, a disk given there say
   EnterGraphicsMode();
   m68k_clear_special_flags(m68k_sf_leave);
   m68k_quit_request = 0;
@@ -200,16 +205,15 @@ bool CommandRamDump(const MonitorLine&) {
 
 // The main screen buffer, read straight from guest RAM so that nothing outside it is touched.
 bool CommandScreenDump(const MonitorLine&) {
-  const bool have_screen = RamBase && RamSize >= kScreenOffsetFromRamEnd;
-  WriteDumpFile("Kelb.SCR", have_screen ? RamBase + RamSize - kScreenOffsetFromRamEnd : nullptr, kScreenBytes);
+  WriteDumpFile("Kelb.SCR", MainScreen(), kGuestScreenBytes);
   return true;
 }
 
-// The speed in units of a millionth of a MHz: instructions per tick times 165. The product is
-// taken in 64 bits, where it cannot wrap (in 32 it does from 26 million per tick on).
+// The speed line's product is taken in 64 bits, where it cannot wrap (in 32 it does from 26
+// million per tick on).
 bool CommandTiming(const MonitorLine&) {
   std::printf("Instruction_counter: %ld\n", static_cast<long>(InstructionsPerTick));
-  const uint64_t speed = uint64_t{InstructionsPerTick} * 165;
+  const uint64_t speed = uint64_t{InstructionsPerTick} * kHertzPerInstructionPerTick;
   std::printf("Kelb: m68k CPU Speed: %llu.%06llu Mhz.\n", static_cast<unsigned long long>(speed / 1000000),
               static_cast<unsigned long long>(speed % 1000000));
   return true;

@@ -114,12 +114,12 @@ TEST(HostEndsDeathTest, TheFatalEndNeedsNoLockOfTheStandardLibrary) {
   EXPECT_EQ(dir.Read("Kelb.cfg"), Golden());
 }
 
-// The settings as they stand before the run: a drive path given at the monitor's disk prompt
-// reaches the file that the fatal end writes.
+// The settings as they were last kept, as every run keeps them before it starts: a drive path
+// given at the monitor's disk prompt reaches the file that the fatal end writes.
 void TerminatedAfterANewSetting(const std::string& folder) {
   StartedIn(folder);
   Config.DrivePath2 = "System.dsk";
-  EnterGraphicsMode();
+  KeepConfigForFatalEnd();
   std::raise(SIGTERM);
 }
 

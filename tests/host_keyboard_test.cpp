@@ -16,6 +16,7 @@
 #include "host/recorded_work.h"
 #include "host/scan_codes.h"
 #include "process_runner.h"
+#include "shell/lifecycle.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void Stroke(uint16_t usage) {
 class HostKeyboardTest : public testing::Test {
  protected:
   void SetUp() override {
+    InstallLayerHooks();  // the insert-disk keys ask the floppy driver about the drive
     saved_config_ = Config;
     Config.InsertDisk1 = 0x3B, Config.InsertDisk2 = 0x3C, Config.InsertDisk3 = 0x3D, Config.InsertDisk4 = 0x3E;
     Config.Debugger = 0x43, Config.ShutDown = 0x44, Config.InterruptKey = 0x57, Config.ResetKey = 0x58;

@@ -26,20 +26,29 @@ void SetUpEmptyEventQueue() {
 class HostRecordedWorkTest : public testing::Test {
  protected:
   void SetUp() override {
-    TimeBaseOut.copy_screen_to_vga = [] { ++g_screen_copies; };
-    g_screen_copies = 0;
+    saved_calls_ = TimeBaseOut;
     TimeBaseCalibrated = 0;
   }
   void TearDown() override {
     StopIntervalTimer();
-    RestoreTimeBaseCalls();
+    TimeBaseOut = saved_calls_;
     KeyEventsEnabled = 0;
     m68k_clear_special_flags(~0u);
   }
+  // The ticks' screen copies are counted from here on (after the bench, which connects the
+  // real ones).
+  static void CountScreenCopies() {
+    TimeBaseOut.copy_screen_to_vga = [](const uint8_t*) { ++g_screen_copies; };
+    g_screen_copies = 0;
+  }
+
+ private:
+  TimeBaseCalls saved_calls_;
 };
 
 TEST_F(HostRecordedWorkTest, NothingRecordedChangesNothing) {
   CpuBench bench;
+  CountScreenCopies();
   const int32_t ticks = TickCount;
   RunPendingHostWork();
   EXPECT_EQ(m68k_special_flags(), 0u);
@@ -50,6 +59,7 @@ TEST_F(HostRecordedWorkTest, NothingRecordedChangesNothing) {
 
 TEST_F(HostRecordedWorkTest, EachRecordedTickIsOneHostTick) {
   CpuBench bench;
+  CountScreenCopies();
   const int32_t ticks = TickCount;
   for (int i = 0; i < 3; ++i) RecordHostTick();
   RecordHostInputPoll();

@@ -1,5 +1,5 @@
-// The display: graphics mode and back, the screen copy against a pixel-by-pixel reference over
-// both screen pages and every RAM size, and the screen lines of the VIA.
+// The display: graphics mode and back, and the screen copy against a pixel-by-pixel reference,
+// over both screen pages and every RAM size.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "host/keyboard_interrupt.h"
 #include "host/pc.h"
+#include "machine/screen.h"
 #include "memory_fixture.h"
 
 namespace {
@@ -59,17 +60,29 @@ TEST_F(HostVideoTest, TheCopyShowsThePageInForceAtEveryRamSize) {
       SCOPED_TRACE(testing::Message() << megabytes << " MB, page line " << int{page.line});
       for (uint32_t i = 0; i < kPcVideoMemorySize; ++i) PcVideoMemory[i] = Sentinel(i);
       ScreenSetPageLine(page.line);
-      CopyScreenToVga();
+      CopyScreenToVga(ShownScreen());
       ExpectShownCentred(page.screen);
     }
+    EXPECT_EQ(MainScreen(), main);
   }
 }
 
+// Without guest RAM there is no screen, and the copy of none touches nothing.
+TEST_F(HostVideoTest, NoScreenCopiesNothing) {
+  uint8_t* const ram = RamBase;
+  RamBase = nullptr;
+  EXPECT_EQ(ShownScreen(), nullptr);
+  EXPECT_EQ(MainScreen(), nullptr);
+  RamBase = ram;
+  for (uint32_t i = 0; i < kPcVideoMemorySize; ++i) PcVideoMemory[i] = Sentinel(i);
+  CopyScreenToVga(nullptr);
+  for (uint32_t i = 0; i < kPcVideoMemorySize; ++i) ASSERT_EQ(PcVideoMemory[i], Sentinel(i)) << i;
+}
+
 TEST_F(HostVideoTest, AWhiteGuestScreenIsAWhiteRectangleOnADarkScreen) {
-  MacMemory memory(1 << 20);
-  std::memset(memory.ram() + RamSize - 0x5900, 0, 21888);
+  const std::vector<uint8_t> white(21888, 0);
   EnterGraphicsMode();  // clears the display
-  CopyScreenToVga();
+  CopyScreenToVga(white.data());
   uint32_t lit = 0;
   for (uint32_t y = 0; y < 480; ++y)
     for (uint32_t x = 0; x < 640; ++x) {
@@ -78,16 +91,6 @@ TEST_F(HostVideoTest, AWhiteGuestScreenIsAWhiteRectangleOnADarkScreen) {
       lit += static_cast<uint32_t>(DisplayPixel(x, y));
     }
   EXPECT_EQ(lit, kGuestWidth * kGuestHeight);
-}
-
-TEST_F(HostVideoTest, ThePageLineReadsZero) {
-  ScreenSetPageLine(1);
-  EXPECT_EQ(ScreenGetPageLine(), 0);
-  EXPECT_EQ(ScreenPage, 1);
-  ScreenSetPageLine(0);
-  EXPECT_EQ(ScreenPage, 0);
-  ScreenSetHorizontalBlankLine(1);
-  EXPECT_EQ(ScreenGetHorizontalBlankLine(), 0);
 }
 
 TEST_F(HostVideoTest, GraphicsModeHooksTheKeyboardAndTextModeUnhooksIt) {

@@ -651,10 +651,35 @@ TEST_F(ShellMonitorTest, GoRunsUntilTheMonitorKeyAndResumesInPlace) {
   EXPECT_NE(m68k_special_flags() & m68k_sf_leave, 0u);
 }
 
+// Every "g" keeps the settings as they stand for the fatal end before the guest runs, so that one
+// changed at the prompt (a disk given there) is what a fatal end during the run saves.
+TEST_F(ShellMonitorTest, EveryGoKeepsTheSettingsForTheFatalEnd) {
+  static std::vector<std::string> kept;
+  kept.clear();
+  const std::string saved_path = Config.DrivePath2;
+  const HostCalls saved_calls = HostOut;
+  HostOut.prepare_fatal_end_config = [](ConfigForFatalEnd&) {
+    kept.push_back(Config.DrivePath2);
+    return false;
+  };
+  int runs = 0;
+  {
+    WhenTheGuestRuns changes_and_stops([&runs] {
+      Config.DrivePath2 = "run " + std::to_string(++runs);
+      StopIntoTheMonitor();
+    });
+    Session("g\ng\nq\n");
+  }
+  HostOut = saved_calls;
+  Config.DrivePath2 = saved_path;
+  EXPECT_EQ(kept, (std::vector<std::string>{saved_path, "run 1"}));
+}
+
 // After "R" the calibration's interval timer runs while the prompt waits: the host ticks that pile
 // up there are dropped when "g" resumes, or the calibration would end at the first instruction
 // with one instruction per tick.
 TEST_F(ShellMonitorTest, HostTicksHeldAtThePromptDoNotCountTowardCalibration) {
+  const TimeBaseCalls saved_calls = TimeBaseOut;
   TimeBaseOut.stop_interval_timer = [] {};
   TimeBaseOut.install_timer_interrupt = [] { return 1; };
   const uint32_t instructions_per_tick = InstructionsPerTick;
@@ -668,7 +693,7 @@ TEST_F(ShellMonitorTest, HostTicksHeldAtThePromptDoNotCountTowardCalibration) {
   EXPECT_EQ(CalibrationGroups, 0);
   EXPECT_EQ(InstructionsPerTick, instructions_per_tick);
   EXPECT_GT(InstructionsSinceTick(), 0u);
-  RestoreTimeBaseCalls();
+  TimeBaseOut = saved_calls;
   TimeBaseReset();
 }
 

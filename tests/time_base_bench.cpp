@@ -20,7 +20,10 @@ int FakeInstallTimerInterrupt() {
   return 1;
 }
 void FakeMouseSetGuestPosition() { Note("MouseSetGuestPosition"); }
-void FakeCopyScreenToVga() { Note("CopyScreenToVga"); }
+void FakeCopyScreenToVga(const uint8_t* screen) {
+  Note("CopyScreenToVga");
+  if (g_bench) g_bench->screens_shown.push_back(screen);
+}
 void FakePostDiskInsertEvents() { Note("PostDiskInsertEvents"); }
 void FakeRtcTickSecond() { Note("RtcTickSecond"); }
 void PassOnInterruptSource(uint32_t source) {
@@ -37,7 +40,7 @@ void FakeKeyboardCommand(uint8_t byte) {
 
 TimeBaseBench::TimeBaseBench()
     : saved_skip_memory_test_(Config.SkipMemoryTest), saved_tick_count_(TickCount),
-      saved_instructions_per_tick_(InstructionsPerTick) {
+      saved_instructions_per_tick_(InstructionsPerTick), saved_calls_(TimeBaseOut) {
   g_bench = this;
   TimeBaseOut = {FakeStopIntervalTimer,    FakeInstallTimerInterrupt, FakeMouseSetGuestPosition,
                  FakeCopyScreenToVga,      PassOnInterruptSource,     FakePostDiskInsertEvents,
@@ -59,7 +62,7 @@ TimeBaseBench::~TimeBaseBench() {
   TimeBaseReset();  // back to calibrating, so that nothing ticks after the test
   ViaInit();
   RestoreViaWiring();
-  RestoreTimeBaseCalls();
+  TimeBaseOut = saved_calls_;
   Config.SkipMemoryTest = saved_skip_memory_test_;
   TickCount = saved_tick_count_;
   InstructionsPerTick = saved_instructions_per_tick_;

@@ -45,9 +45,10 @@ class TimeBaseBench {
   void Calibrate(uint64_t instructions_before, int groups = 3);
 
   // The interrupts entered, by instruction number; the calls made by the tick work and the end of
-  // calibration, by name; the bytes the keyboard was sent.
+  // calibration, by name; the screens that the ticks showed; the bytes the keyboard was sent.
   std::vector<uint64_t> entries;
   std::vector<std::string> calls;
+  std::vector<const uint8_t*> screens_shown;
   std::vector<uint8_t> keyboard_commands;
   uint8_t keyboard_answer = 0x5A;
 
@@ -60,4 +61,5 @@ class TimeBaseBench {
   uint16_t saved_skip_memory_test_;
   int32_t saved_tick_count_;
   uint32_t saved_instructions_per_tick_;
+  TimeBaseCalls saved_calls_;
 };

@@ -10,8 +10,10 @@
 #include "cpu/instruction_clock.h"
 #include "host/host.h"
 #include "host/recorded_work.h"
+#include "machine/screen.h"
 #include "machine/time_base.h"
 #include "machine/via.h"
+#include "memory/ram_rom.h"
 #include "time_base_bench.h"
 
 namespace {
@@ -75,6 +77,17 @@ TEST_F(TimeBaseTest, TheTickIsCountedBeforeItsInterrupts) {
   };
   tb_.HostTicks(1);
   EXPECT_EQ(seen_at_source, 1);
+}
+
+// Each tick shows the buffer that the page line chose when it came: the alternate one 0xD900
+// bytes below the end of guest RAM, the main one 0x5900 below it.
+TEST_F(TimeBaseTest, TheTickShowsTheScreenThePageLineChose) {
+  ScreenSetPageLine(0);
+  tb_.HostTicks(1);
+  ScreenSetPageLine(1);
+  tb_.HostTicks(1);
+  const std::vector<const uint8_t*> expected = {RamBase + RamSize - 0xD900, RamBase + RamSize - 0x5900};
+  EXPECT_EQ(tb_.screens_shown, expected);
 }
 
 TEST_F(TimeBaseTest, CalibrationMakesNoTickFromInstructions) {

@@ -7,6 +7,7 @@
 
 #include "base/configuration.h"
 #include "host/host.h"
+#include "machine/screen.h"
 #include "machine/via.h"
 #include "machine/via_wiring.h"
 #include "memory_fixture.h"
@@ -150,6 +151,17 @@ TEST(ViaDevicesTest, OverlayAndScreenPageFollowPortA) {
   // Port A bit 4 and bit 6 read 0 as inputs, bit 7 (the SCC) 1.
   tb.Write(kDdra, 0x00);
   EXPECT_EQ(tb.Read(kOra) & 0xF0, 0x80u);
+  ScreenPage = 1;
+}
+
+TEST(ViaDevicesTest, TheScreenLinesReadZero) {
+  ScreenSetPageLine(1);
+  EXPECT_EQ(ScreenGetPageLine(), 0);
+  EXPECT_EQ(ScreenPage, 1);
+  ScreenSetPageLine(0);
+  EXPECT_EQ(ScreenPage, 0);
+  ScreenSetHorizontalBlankLine(1);
+  EXPECT_EQ(ScreenGetHorizontalBlankLine(), 0);
   ScreenPage = 1;
 }
 
