@@ -27,6 +27,7 @@ struct Build {
 struct Workload {
   const char* title;
   unsigned expected_checksum;  // what a correct processor computes at WORKLOAD_ROUNDS
+  const char* expected_from;   // where that figure comes from, for the line of a mismatch
   // The project's workload computes the same checksum natively; another may not (one that
   // sums the bytes of wider values sees the host's byte order).
   bool native_agrees;
@@ -36,6 +37,7 @@ struct Workload {
 const Workload kWorkloads[] = {
     {"bench/workload.c",
      0xe63f0992,
+     "a correct processor computes",
      true,
      {{"kelb881", WORKLOAD_KELB881_BENCH, WORKLOAD_BIN_68020, WORKLOAD_SYM_68020},
       {"kelb020", WORKLOAD_KELB020_BENCH, WORKLOAD_BIN_68020, WORKLOAD_SYM_68020},
@@ -43,6 +45,7 @@ const Workload kWorkloads[] = {
 #ifdef EXTRA_WORKLOAD_SOURCE
     {EXTRA_WORKLOAD_SOURCE,
      EXTRA_WORKLOAD_CHECKSUM,
+     "the build's setting KELB_EXTRA_WORKLOAD_CHECKSUM expects",
      false,
      {{"kelb881", EXTRA_WORKLOAD_KELB881_BENCH, EXTRA_WORKLOAD_BIN_68020, EXTRA_WORKLOAD_SYM_68020},
       {"kelb020", EXTRA_WORKLOAD_KELB020_BENCH, EXTRA_WORKLOAD_BIN_68020, EXTRA_WORKLOAD_SYM_68020},
@@ -127,7 +130,7 @@ bool RunWorkload(const Workload& workload, int repetitions) {
                 r.seconds, r.instructions / r.seconds / 1e6, r.checksum, expected ? "yes" : "NO", r.native_seconds,
                 r.ratio, r.peak_kb / 1024.0);
     if (r.checksum != workload.expected_checksum)
-      std::printf("         a correct processor computes %08x\n", workload.expected_checksum);
+      std::printf("         %s %08x\n", workload.expected_from, workload.expected_checksum);
     if (!native_ok) std::printf("         the native copy computed %08x\n", r.native_checksum);
   }
   return all_ok;

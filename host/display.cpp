@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "base/message_text.h"
 #include "base/signals_held.h"
 #include "host/host.h"
 #include "host/pc.h"
@@ -70,9 +72,21 @@ int DisplayConnectionLost(::Display*) {
   return 0;  // no normal end to take: Xlib's own end
 }
 
-void SayNoWindow(const char* why) {
-  std::fprintf(stderr, "Kelb: No window (%s): Kelb runs in the terminal only; Ctrl-C ends the program.\n", why);
+void SayNoWindow(const std::string& why) {
+  std::fprintf(stderr, "Kelb: No window (%s): Kelb runs in the terminal only; Ctrl-C ends the program.\n",
+               why.c_str());
 }
+
+// The display that the environment names, for the message when it cannot be opened: "the X
+// display ":0"", or the Wayland one.
+std::string NamedDisplay() {
+  const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool wayland = driver && std::strcmp(driver, "wayland") == 0;
+  const char* name = std::getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+  return std::string(wayland ? "the Wayland display " : "the X display ") + Quoted(name ? name : "");
+}
+
+void SayDisplayNotOpened(const char* why) { SayNoWindow(NamedDisplay() + " could not be opened: " + why); }
 
 // Which window system to ask: the one that the environment names, or none at all when it names
 // none (SDL would otherwise try them in turn and settle on one that shows nothing).
@@ -92,11 +106,15 @@ bool ChooseVideoDriver() {
 // never answers would keep the library's start, which holds the signals, waiting for ever. The
 // first connection is made here with them open, so that a termination signal meanwhile takes the
 // fatal end; the library's start then finds a server that has answered.
-void WaitForTheXServer() {
+// False when there is no server to answer under the name.
+bool WaitForTheXServer() {
   const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  if (!driver || std::strcmp(driver, "x11") != 0) return true;
   XInitThreads();  // before any other call of Xlib's, for the library's threads
-  if (::Display* display = XOpenDisplay(nullptr)) XCloseDisplay(display);
+  ::Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XCloseDisplay(display);
+  return true;
 }
 
 bool OpenWindow() {
@@ -104,7 +122,10 @@ bool OpenWindow() {
     SayNoWindow("no display is named");
     return false;
   }
-  WaitForTheXServer();
+  if (!WaitForTheXServer()) {
+    SayDisplayNotOpened("no X server answers there");
+    return false;
+  }
   SignalsHeld held;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program has its own
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -115,7 +136,7 @@ bool OpenWindow() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   Display& d = g_display;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    SayNoWindow(SDL_GetError());
+    SayDisplayNotOpened(SDL_GetError());
     SDL_Quit();
     return false;
   }

@@ -45,5 +45,5 @@ for target in "${targets[@]}"; do
     failed=$((failed + 1))
   fi
 done
-echo "fuzz: $(( ${#targets[@]} - failed )) passed, $failed failed"
+echo "fuzz targets: $(( ${#targets[@]} - failed )) passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -33,7 +33,7 @@ constexpr size_t kMaxConfigPath = kMaxConfigLine - 32;
 
 // Stores the defaults and reads the file. Lines that the reader cannot take are named on
 // standard error; a file of another kind is not read. A clash of keys ends the program
-// (status 0).
+// (kExitUsageError).
 void ReadConfig(const std::string& file_name);
 
 // Replaces the file with one written from the current settings, by the rules of

@@ -648,6 +648,26 @@ TEST(HostNoWindowTest, WithoutADisplayTheProgramSaysSoOnceAndRuns) {
   }
 }
 
+// A display named where no X server listens: the line names it, and the program runs on.
+TEST(HostNoWindowTest, ADisplayWithoutAServerIsNamed) {
+  int number = 900;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const std::string display = ":" + std::to_string(number);
+  TempDir dir;
+  dir.Write("Kelb.ROM", WindowRom());
+  ChildProcess kelb(KELB_PROGRAM, {}, dir.path(), {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+  ASSERT_TRUE(kelb.WaitUntilRunning(kTimeout)) << kelb.err();
+  kill(kelb.pid(), SIGINT);
+  ASSERT_TRUE(kelb.WaitForExit(kTimeout));
+  EXPECT_EQ(kelb.result().status, 0);
+  EXPECT_NE(kelb.err().find("Kelb: No window (the X display \"" + display +
+                            "\" could not be opened: no X server answers there): Kelb runs in the terminal only; "
+                            "Ctrl-C ends the program.\n"),
+            std::string::npos)
+      << kelb.err();
+  EXPECT_TRUE(kelb.err().ends_with(QuitMessage())) << kelb.err();
+}
+
 // ---- Every end under streams that have gone and displays that do not answer ----------------
 
 // How a run of the table ends.
