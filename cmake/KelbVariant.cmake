@@ -1,12 +1,31 @@
+# The code that is the same in all three programs, compiled once: kelb_internal_check for the
+# definitions (and so the handler generators) and kelb_common for the programs. Both are compiled
+# without the processor level and the floating-point switch, and a test of an undefined macro is
+# an error there: a header that changes with the switches refuses to be included
+# (cpu/build_switches.h), and a test of a switch in the shared code or in what it includes stops
+# the build, instead of giving the shared code one program's view of the processor. They are
+# object libraries, whose objects go into each program's archive: the shared code and the
+# processor core call each other, which one archive resolves in any order.
+function(kelb_add_common_code)
+  add_library(kelb_internal_check OBJECT base/internal_check.cpp)
+  add_library(kelb_common OBJECT ${KELB_COMMON_SOURCES})
+  foreach(target kelb_internal_check kelb_common)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE -Werror=undef)
+  endforeach()
+  target_link_libraries(kelb_common PRIVATE SDL2::SDL2 X11::X11)
+endfunction()
+
 # One deliverable of the tree: <name>_core (everything but main, for the tests and the
-# benchmark) and the program <name>, with the processor level and the floating-point switch
-# given as compile definitions. The opcode handlers are generated for the build from its own
-# instruction definitions, into one file per top opcode nibble (the generator writes all sixteen).
+# benchmark: its own processor core with the shared code's objects) and the program <name>, with
+# the processor level and the floating-point switch given as compile definitions. The opcode
+# handlers are generated for the build from its own instruction definitions, into one file per
+# top opcode nibble (the generator writes all sixteen).
 function(kelb_add_variant name)
   cmake_parse_arguments(V "" "CPU_68020;FPU_68881" "" ${ARGN})
   set(defs KELB_CPU_68020=${V_CPU_68020} KELB_FPU_68881=${V_FPU_68881})
 
-  add_library(${name}_definitions STATIC ${KELB_DEFINITION_SOURCES})
+  add_library(${name}_definitions STATIC ${KELB_DEFINITION_SOURCES} $<TARGET_OBJECTS:kelb_internal_check>)
   target_include_directories(${name}_definitions PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name}_definitions PUBLIC ${defs})
 
@@ -26,7 +45,7 @@ function(kelb_add_variant name)
     COMMENT "Generating the opcode handlers of ${name}"
     VERBATIM)
 
-  add_library(${name}_core STATIC ${KELB_CORE_SOURCES} ${generated})
+  add_library(${name}_core STATIC ${KELB_CORE_SOURCES} ${generated} $<TARGET_OBJECTS:kelb_common>)
   if(V_FPU_68881)
     target_sources(${name}_core PRIVATE ${KELB_FPU_SOURCES})
   endif()
