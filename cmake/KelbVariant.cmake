@@ -1,18 +1,20 @@
-# The code that is the same in all three programs, compiled once: kelb_internal_check for the
-# definitions (and so the handler generators) and kelb_common for the programs. Both are compiled
-# without the processor level and the floating-point switch, and a test of an undefined macro is
-# an error there: a header that changes with the switches refuses to be included
-# (cpu/build_switches.h), and a test of a switch in the shared code or in what it includes stops
-# the build, instead of giving the shared code one program's view of the processor. They are
-# object libraries, whose objects go into each program's archive: the shared code and the
-# processor core call each other, which one archive resolves in any order.
+# An object library of code that is the same in all three programs, compiled once and linked
+# into each. It is compiled without the processor level and the floating-point switch, and a test
+# of an undefined macro is an error there: a header that changes with the switches refuses to be
+# included (cpu/build_switches.h), and a test of a switch in the code or in what it includes
+# stops the build, instead of giving the shared code one program's view of the processor.
+function(kelb_add_shared_code name)
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -Werror=undef)
+endfunction()
+
+# The shared code of the programs: kelb_internal_check for the definitions (and so the handler
+# generators) and kelb_common for the rest. Their objects go into each program's archive: the
+# shared code and the processor core call each other, which one archive resolves in any order.
 function(kelb_add_common_code)
-  add_library(kelb_internal_check OBJECT base/internal_check.cpp)
-  add_library(kelb_common OBJECT ${KELB_COMMON_SOURCES})
-  foreach(target kelb_internal_check kelb_common)
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_options(${target} PRIVATE -Werror=undef)
-  endforeach()
+  kelb_add_shared_code(kelb_internal_check base/internal_check.cpp)
+  kelb_add_shared_code(kelb_common ${KELB_COMMON_SOURCES})
   target_link_libraries(kelb_common PRIVATE SDL2::SDL2 X11::X11)
 endfunction()
 
