@@ -1,12 +1,33 @@
+# An object library of code that is the same in all three programs, compiled once and linked
+# into each. It is compiled without the processor level and the floating-point switch, and a test
+# of an undefined macro is an error there: a header that changes with the switches refuses to be
+# included (cpu/build_switches.h), and a test of a switch in the code or in what it includes
+# stops the build, instead of giving the shared code one program's view of the processor.
+function(kelb_add_shared_code name)
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -Werror=undef)
+endfunction()
+
+# The shared code of the programs: kelb_internal_check for the definitions (and so the handler
+# generators) and kelb_common for the rest. Their objects go into each program's archive: the
+# shared code and the processor core call each other, which one archive resolves in any order.
+function(kelb_add_common_code)
+  kelb_add_shared_code(kelb_internal_check base/internal_check.cpp)
+  kelb_add_shared_code(kelb_common ${KELB_COMMON_SOURCES})
+  target_link_libraries(kelb_common PRIVATE SDL2::SDL2 X11::X11)
+endfunction()
+
 # One deliverable of the tree: <name>_core (everything but main, for the tests and the
-# benchmark) and the program <name>, with the processor level and the floating-point switch
-# given as compile definitions. The opcode handlers are generated for the build from its own
-# instruction definitions, into one file per top opcode nibble (the generator writes all sixteen).
+# benchmark: its own processor core with the shared code's objects) and the program <name>, with
+# the processor level and the floating-point switch given as compile definitions. The opcode
+# handlers are generated for the build from its own instruction definitions, into one file per
+# top opcode nibble (the generator writes all sixteen).
 function(kelb_add_variant name)
   cmake_parse_arguments(V "" "CPU_68020;FPU_68881" "" ${ARGN})
   set(defs KELB_CPU_68020=${V_CPU_68020} KELB_FPU_68881=${V_FPU_68881})
 
-  add_library(${name}_definitions STATIC ${KELB_DEFINITION_SOURCES})
+  add_library(${name}_definitions STATIC ${KELB_DEFINITION_SOURCES} $<TARGET_OBJECTS:kelb_internal_check>)
   target_include_directories(${name}_definitions PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name}_definitions PUBLIC ${defs})
 
@@ -26,7 +47,7 @@ function(kelb_add_variant name)
     COMMENT "Generating the opcode handlers of ${name}"
     VERBATIM)
 
-  add_library(${name}_core STATIC ${KELB_CORE_SOURCES} ${generated})
+  add_library(${name}_core STATIC ${KELB_CORE_SOURCES} ${generated} $<TARGET_OBJECTS:kelb_common>)
   if(V_FPU_68881)
     target_sources(${name}_core PRIVATE ${KELB_FPU_SOURCES})
   endif()

@@ -8,9 +8,8 @@
 #include "cpu/vectors.h"
 #include "memory/memory.h"
 
-#if !defined(KELB_CPU_68020) || !defined(KELB_FPU_68881)
-#error "KELB_CPU_68020 and KELB_FPU_68881 are set by the build"
-#endif
+// The same in every program (the code built once for all three includes it): nothing here may
+// change with the processor level or the floating-point switch.
 
 // Special flags: requests to the execution loop.
 constexpr uint32_t m68k_sf_stopped = 0x02;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpu/build_switches.h"
 #include "cpu/mnemonics.h"
 
 // One number for each build.

@@ -1,6 +1,7 @@
 // Every instruction family's handler templates; the generated handler files include this.
 #pragma once
 
+#include "cpu/build_switches.h"
 #include "cpu/handlers/form.h"
 #include "cpu/handlers/operands.h"
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "cpu/build_switches.h"
 #include "cpu/decoder.h"
 #include "cpu/effective_address.h"
 #include "cpu/handlers/form.h"
