@@ -61,18 +61,6 @@ struct InPlaceRewrite {
 };
 std::atomic<InPlaceRewrite*> g_in_place{nullptr};
 
-int WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return EIO;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return 0;
-}
-
 // Writes at the offset; *done counts the bytes written, also when a write fails.
 int WriteAllAt(int fd, const char* data, size_t size, off_t offset, size_t* done) {
   *done = 0;
@@ -125,7 +113,8 @@ int ReplaceThroughNewFile(const FoundFile& target, const char* data, size_t size
     *no_file_beside = true;
     return -fd;
   }
-  int error = WriteAll(fd, data, size);
+  size_t written = 0;
+  int error = WriteAllAt(fd, data, size, 0, &written);
   if (target.exists) {
     if (fchown(fd, target.owner, target.group) != 0) {}  // only the owner's own ids may be given
     if (error == 0 && fchmod(fd, target.mode) != 0) error = errno;
