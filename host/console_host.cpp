@@ -216,7 +216,6 @@ int StartHost() {
   SavedVideoMode = PcGetVideoMode();
   InstallMouseHandler();
   StartIntervalTimer();
-  KeepConfigForFatalEnd();  // as before every run
   EnterGraphicsMode();
   return 0;
 }

@@ -37,8 +37,8 @@ struct ConfigForFatalEnd {
   // system calls only.
   void (*why_not_replaced)(const char* path, char* why, size_t capacity) = nullptr;
 };
-// Prepares what the fatal end saves, on the main flow: when the exception handler is installed, at
-// the host start and before every run.
+// Prepares what the fatal end saves, on the main flow: when the exception handler is installed
+// and before every run (nothing changes the settings between the two at start-up).
 void KeepConfigForFatalEnd();
 // From the program's start to its exit: a write to a pipe whose reader has gone fails (EPIPE) and
 // is reported as any failed write is, instead of ending the program. A SIGPIPE that another
